@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Sets up, builds and runs every test: C++ through CTest, the front end through Vitest,
+# and the browser tests in Debian's Chromium. Ends with one line "N passed, N failed".
+set -uo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$here"
+bash scripts/setup.sh || { echo "0 passed, 1 failed"; exit 1; }
+
+build="$here/build-test"
+results="$build/results"
+mkdir -p "$results"
+jobs="$(nproc)"
+passed=0
+failed=0
+
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DORVANE_SERVICE_HOST=api.orvane.test -DORVANE_CONSOLE_HOST=console.orvane.test >"$results/configure.log" 2>&1 \
+    || { cat "$results/configure.log"; echo "0 passed, 1 failed"; exit 1; }
+if ! cmake --build "$build" -j "$jobs" >"$results/build.log" 2>&1; then
+    tail -n 80 "$results/build.log"
+    echo "0 passed, 1 failed"
+    exit 1
+fi
+
+# C++: unit, integration and end-to-end tests.
+(cd "$build" && ctest -j "$jobs" --output-on-failure --timeout 900 --output-junit "$results/ctest.xml") | tee "$results/ctest.log"
+if [ -f "$results/ctest.xml" ]; then
+    total=$(grep -o '<testsuite [^>]*' "$results/ctest.xml" | grep -o ' tests="[0-9]*"' | grep -o '[0-9]*' | head -n1)
+    bad=$(grep -o '<testsuite [^>]*' "$results/ctest.xml" | grep -o ' failures="[0-9]*"' | grep -o '[0-9]*' | head -n1)
+    total=${total:-0}
+    bad=${bad:-0}
+    passed=$((passed + total - bad))
+    failed=$((failed + bad))
+fi
+
+# Front end: Vitest (unit and component tests), then the browser tests of the built pages.
+count_vitest() {
+    local file="$1"
+    if [ -f "$file" ]; then
+        read -r p f < <(node -e 'const r=require(process.argv[1]);console.log(r.numPassedTests,r.numFailedTests+(r.numRuntimeErrorTestSuites||0))' "$file")
+        passed=$((passed + p))
+        failed=$((failed + f))
+    else
+        failed=$((failed + 1))
+    fi
+}
+if [ -f frontend/package.json ]; then
+    (cd frontend && npx vitest run --reporter=default --reporter=json --outputFile="$results/vitest.json")
+    count_vitest "$results/vitest.json"
+    if grep -q '"test:browser"' frontend/package.json; then
+        (cd frontend && npm run --silent test:browser -- --reporter=default --reporter=json --outputFile="$results/browser.json")
+        count_vitest "$results/browser.json"
+    fi
+fi
+
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]
