@@ -1,0 +1,47 @@
+#include "framework/services/notifications.hpp"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusReply>
+#include <QVariantMap>
+
+namespace orvane::framework::services {
+namespace {
+
+const QString service = QStringLiteral("org.freedesktop.Notifications");
+const QString path = QStringLiteral("/org/freedesktop/Notifications");
+constexpr int call_timeout_ms = 5000;
+
+} // namespace
+
+Notifications::Notifications(QString app_name) : app_name_(std::move(app_name)) {}
+
+bool Notifications::available() const {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        return false;
+    }
+    QDBusConnectionInterface* names = bus.interface();
+    if (names->isServiceRegistered(service)) {
+        return true;
+    }
+    const QDBusReply<QStringList> activatable = names->activatableServiceNames();
+    return activatable.isValid() && activatable.value().contains(service);
+}
+
+std::expected<quint32, QString> Notifications::notify(const QString& title, const QString& body) const {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        return std::unexpected(QStringLiteral("no desktop session bus for notifications"));
+    }
+    QDBusMessage call = QDBusMessage::createMethodCall(service, path, service, QStringLiteral("Notify"));
+    call << app_name_ << quint32(0) << QString() << title << body << QStringList() << QVariantMap() << qint32(-1);
+    const QDBusMessage reply = bus.call(call, QDBus::Block, call_timeout_ms);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+        return std::unexpected(QStringLiteral("the notification could not be shown: %1").arg(reply.errorMessage()));
+    }
+    return reply.arguments().constFirst().toUInt();
+}
+
+} // namespace orvane::framework::services

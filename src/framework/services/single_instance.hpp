@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+class QLocalServer;
+
+namespace orvane::framework::services {
+
+// One running copy per user and application id. The first copy listens on a local socket; a later copy
+// connects, hands over its arguments and working directory, waits for the acknowledgement and then exits.
+class SingleInstance final : public QObject {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(SingleInstance)
+
+public:
+    explicit SingleInstance(QString app_id, QObject* parent = nullptr);
+    ~SingleInstance() override;
+
+    // true: this copy is the primary one and now listens. false: another copy runs and has received
+    // `args` and `cwd`; the caller exits with code 0 before it creates any window.
+    bool acquire(const QStringList& args, const QString& cwd);
+
+    // Full path of the socket: $XDG_RUNTIME_DIR (else the temporary folder) / <app id>-<user id>.sock.
+    QString socket_path() const;
+
+signals:
+    void secondInstance(QStringList args, QString cwd);
+
+private:
+    bool hand_over(const QStringList& args, const QString& cwd);
+    bool listen();
+    void on_new_connection();
+
+    QString app_id_;
+    QLocalServer* server_ = nullptr;
+};
+
+} // namespace orvane::framework::services
