@@ -1,0 +1,48 @@
+#pragma once
+
+#include <expected>
+#include <functional>
+#include <memory>
+#include <string>
+#include <typeindex>
+
+#include "framework/app_context.hpp"
+#include "framework/app_handle.hpp"
+#include "framework/invoke.hpp"
+#include "framework/plugins.hpp"
+#include "framework/window.hpp"
+#include "framework/window_event.hpp"
+
+namespace orvane::framework {
+
+using SetupHandler = std::function<std::expected<void, std::string>(AppHandle&)>;
+using WindowEventHandler = std::function<void(Window&, WindowEvent&)>;
+
+class AppBuilder {
+public:
+    AppBuilder();
+    ~AppBuilder();
+    AppBuilder(const AppBuilder&) = delete;
+    AppBuilder& operator=(const AppBuilder&) = delete;
+
+    // Managed state, found again by type through AppHandle::state<T>().
+    template <typename T> AppBuilder& manage(std::shared_ptr<T> value) {
+        return manage_any(std::type_index(typeid(T)), std::static_pointer_cast<void>(std::move(value)));
+    }
+    AppBuilder& plugin(Plugin plugin);
+    AppBuilder& invoke_handler(InvokeHandler handler);
+    AppBuilder& setup(SetupHandler handler);
+    AppBuilder& on_window_event(WindowEventHandler handler);
+
+    // Builds the application and runs the event loop. Returns the exit code given to AppHandle::exit(),
+    // or an error: the application could not be built, or "Failed to setup app: <error>".
+    // A second copy (single-instance plugin) exits with code 0 inside this call.
+    std::expected<int, std::string> run(AppContext context);
+
+private:
+    AppBuilder& manage_any(std::type_index type, std::shared_ptr<void> value);
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace orvane::framework

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "framework/embedded_assets.hpp"
+#include "framework/image.hpp"
+#include "framework/json.hpp"
+#include "framework/window_config.hpp"
+
+namespace orvane::framework {
+
+struct Identity {
+    std::string product_name;
+    std::string version;
+    std::string identifier;
+};
+
+struct PluginConfig {
+    std::vector<std::string> deep_link_schemes;
+    std::vector<std::string> updater_endpoints;
+    std::string updater_pubkey; // Base64 of the minisign public-key file
+    Json raw = Json::object();  // the whole per-service configuration object, as configured
+};
+
+// The origin of the page that calls a framework command.
+struct PageOrigin {
+    enum class Kind { Local, Remote };
+    Kind kind = Kind::Remote;
+    std::string url; // the page's current URL (set for both kinds)
+};
+
+// key ("plugin:window|show"), calling window's label, calling page's origin -> allowed?
+using PermissionCheck = std::function<bool(std::string_view key, std::string_view window_label, const PageOrigin&)>;
+using UrlScope = std::function<bool(std::string_view url)>;
+
+struct AppContext {
+    Identity identity;
+    std::vector<WindowConfig> windows; // created, in order, when the event loop is ready
+    std::string csp;                   // policy for the embedded pages, without the script hashes
+    PluginConfig plugins;
+    EmbeddedAssets assets;
+    std::optional<Image> default_window_icon;
+    PermissionCheck permission_check;
+    UrlScope opener_scope;
+};
+
+} // namespace orvane::framework

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "framework/json.hpp"
+
+namespace orvane::framework {
+
+class AppHandle;
+class Window;
+
+// One application command from a page. Answer it once, with resolve() or reject(); later answers are ignored.
+class Invoke {
+public:
+    using Responder = std::function<void(bool ok, Json value)>;
+
+    Invoke(std::string command, Json args, bool bytes_payload, std::shared_ptr<Window> window, AppHandle& app,
+           Responder responder);
+
+    const std::string command;
+    const Json args;          // the arguments object (null when the payload was raw bytes)
+    const bool bytes_payload; // the call carried raw bytes instead of a JSON object
+    const std::shared_ptr<Window> window;
+    AppHandle& app;
+
+    void resolve(Json value);
+    void reject(std::string error);
+    bool answered() const { return answered_; }
+
+private:
+    Responder responder_;
+    bool answered_ = false;
+};
+
+// Returns whether the command name was known; a false return must leave the call unanswered.
+using InvokeHandler = std::function<bool(Invoke&)>;
+
+} // namespace orvane::framework

@@ -1,0 +1,88 @@
+#include "framework/runtime_message.hpp"
+
+namespace orvane::framework {
+
+namespace {
+
+// nlohmann's parser recurses per nesting level; a hostile page could exhaust the stack.
+bool nesting_within_limit(std::string_view text) {
+    int depth = 0;
+    bool in_string = false;
+    bool escaped = false;
+    for (char c : text) {
+        if (in_string) {
+            if (escaped) {
+                escaped = false;
+            } else if (c == '\\') {
+                escaped = true;
+            } else if (c == '"') {
+                in_string = false;
+            }
+            continue;
+        }
+        if (c == '"') {
+            in_string = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > kMaxJsonDepth) {
+                return false;
+            }
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+std::expected<Json, std::string> parse_json_limited(std::string_view text) {
+    if (!nesting_within_limit(text)) {
+        return std::unexpected("message nested too deeply");
+    }
+    Json value = Json::parse(text, nullptr, false);
+    if (value.is_discarded()) {
+        return std::unexpected("message is not valid JSON");
+    }
+    return value;
+}
+
+std::expected<RuntimeMessage, MessageError> decode_runtime_message(std::string_view text) {
+    if (text.size() > kMaxMessageBytes) {
+        return std::unexpected(MessageError{"message too large", std::nullopt});
+    }
+    auto parsed = parse_json_limited(text);
+    if (!parsed) {
+        return std::unexpected(MessageError{parsed.error(), std::nullopt});
+    }
+    const Json& root = *parsed;
+    if (!root.is_object()) {
+        return std::unexpected(MessageError{"message is not a JSON object", std::nullopt});
+    }
+    RuntimeMessage message;
+    const auto callback = root.find("callback");
+    if (callback == root.end() || !callback->is_number_unsigned()) {
+        return std::unexpected(MessageError{"message has no callback id", std::nullopt});
+    }
+    message.callback = callback->get<std::uint64_t>();
+    const auto cmd = root.find("cmd");
+    if (cmd == root.end() || !cmd->is_string()) {
+        return std::unexpected(MessageError{"message has no command name", message.callback});
+    }
+    message.cmd = cmd->get<std::string>();
+    if (message.cmd.empty() || message.cmd.size() > kMaxCommandLength) {
+        return std::unexpected(MessageError{"invalid command name", message.callback});
+    }
+    const auto bytes = root.find("bytes");
+    message.bytes_payload = bytes != root.end() && bytes->is_boolean() && bytes->get<bool>();
+    const auto payload = root.find("payload");
+    if (payload == root.end() || payload->is_null()) {
+        message.payload = message.bytes_payload ? Json() : Json::object();
+    } else if (payload->is_object() || message.bytes_payload) {
+        message.payload = *payload;
+    } else {
+        return std::unexpected(MessageError{"command arguments must be a JSON object", message.callback});
+    }
+    return message;
+}
+
+} // namespace orvane::framework
