@@ -1,0 +1,115 @@
+// Run plain for the file figures; through tests/support/keyring-session.sh for the keyring figures;
+// with --benchmark_filter=NoService under `dbus-run-session` (a bus without a keyring) or with
+// DBUS_SESSION_BUS_ADDRESS unset for the cost of a command when no Secret Service runs.
+#include "session_store/commands.hpp"
+#include "session_store/secret_service_store.hpp"
+
+#include <benchmark/benchmark.h>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <sstream>
+
+namespace ss = orvane::session_store;
+
+namespace {
+
+const std::string typical_session = [] {
+    std::string s = R"({"access_token":")";
+    while (s.size() < 1980)
+        s += "eyJhbGciOiJFZERTQSJ9";
+    return s + R"(","expires_at":0})";
+}();
+
+struct Folder {
+    Folder() {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "orvane-bench.XXXXXX").string();
+        path = ::mkdtemp(tmpl.data());
+    }
+    ~Folder() { std::filesystem::remove_all(path); }
+    ss::DataDirResolver resolver() const {
+        return [p = path] { return std::expected<std::filesystem::path, std::string>(p); };
+    }
+    std::filesystem::path path;
+};
+
+void run_set_get(benchmark::State& state, ss::CredentialStore& credentials, bool get) {
+    Folder folder;
+    std::ostringstream sink;
+    ss::Backends backends{credentials, folder.resolver(), sink};
+    if (!ss::auth_store_set(backends, typical_session)) {
+        state.SkipWithError("set failed");
+        return;
+    }
+    for (auto _ : state) {
+        if (get)
+            benchmark::DoNotOptimize(ss::auth_store_get(backends));
+        else
+            benchmark::DoNotOptimize(ss::auth_store_set(backends, typical_session));
+        sink.str({});
+    }
+    ss::auth_store_clear(backends);
+}
+
+void BM_KeyringSet(benchmark::State& state) {
+    if (!ss::probe_secret_service())
+        return state.SkipWithError("no Secret Service: run through keyring-session.sh");
+    ss::SecretServiceStore store;
+    run_set_get(state, store, false);
+}
+
+void BM_KeyringGet(benchmark::State& state) {
+    if (!ss::probe_secret_service())
+        return state.SkipWithError("no Secret Service: run through keyring-session.sh");
+    ss::SecretServiceStore store;
+    run_set_get(state, store, true);
+}
+
+void BM_FileSet(benchmark::State& state) {
+    ss::UnavailableStore store("not used");
+    run_set_get(state, store, false);
+}
+
+void BM_FileGet(benchmark::State& state) {
+    ss::UnavailableStore store("not used");
+    run_set_get(state, store, true);
+}
+
+// The whole default command, including the bus probe, where no Secret Service answers.
+void BM_NoServiceGet(benchmark::State& state) {
+    if (ss::probe_secret_service())
+        return state.SkipWithError("a Secret Service runs here");
+    Folder folder;
+    ::setenv("XDG_DATA_HOME", folder.path.c_str(), 1);
+    std::ostringstream silence;
+    auto* old = std::cerr.rdbuf(silence.rdbuf());
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(ss::auth_store_get());
+        silence.str({});
+    }
+    std::cerr.rdbuf(old);
+}
+
+void BM_NoServiceSet(benchmark::State& state) {
+    if (ss::probe_secret_service())
+        return state.SkipWithError("a Secret Service runs here");
+    Folder folder;
+    ::setenv("XDG_DATA_HOME", folder.path.c_str(), 1);
+    std::ostringstream silence;
+    auto* old = std::cerr.rdbuf(silence.rdbuf());
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(ss::auth_store_set(typical_session));
+        silence.str({});
+    }
+    std::cerr.rdbuf(old);
+}
+
+} // namespace
+
+BENCHMARK(BM_KeyringSet)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KeyringGet)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FileSet)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FileGet)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_NoServiceGet)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_NoServiceSet)->Unit(benchmark::kMicrosecond);
+BENCHMARK_MAIN();
