@@ -1,0 +1,70 @@
+import { readFileSync } from 'node:fs';
+import { createRequire } from 'node:module';
+import { dirname, join } from 'node:path';
+import { createLogger, type Plugin } from 'vite';
+import { defineConfig } from 'vitest/config';
+
+const require = createRequire(import.meta.url);
+
+// The six font files come straight from the @fontsource packages, so they are never committed twice.
+const FONT_SOURCES: Record<string, [pkg: string, file: string]> = {
+  'grotesk-var.woff2': ['@fontsource-variable/space-grotesk', 'space-grotesk-latin-wght-normal.woff2'],
+  'inter-var.woff2': ['@fontsource-variable/inter', 'inter-latin-wght-normal.woff2'],
+  'jetbrains-var.woff2': ['@fontsource-variable/jetbrains-mono', 'jetbrains-mono-latin-wght-normal.woff2'],
+  'bench-text.woff2': ['@fontsource/archivo', 'archivo-latin-600-normal.woff2'],
+  'bench-code.woff2': ['@fontsource/ibm-plex-mono', 'ibm-plex-mono-latin-400-normal.woff2'],
+  'bench-display.woff2': ['@fontsource/bricolage-grotesque', 'bricolage-grotesque-latin-800-normal.woff2'],
+};
+
+function fontPath(name: string): string {
+  const [pkg, file] = FONT_SOURCES[name];
+  return join(dirname(require.resolve(`${pkg}/package.json`)), 'files', file);
+}
+
+function fonts(): Plugin {
+  return {
+    name: 'orvane-fonts',
+    configureServer(server) {
+      server.middlewares.use((req, res, next) => {
+        const match = /^\/fonts\/([\w-]+\.woff2)$/.exec(req.url ?? '');
+        if (!match || !(match[1] in FONT_SOURCES)) return next();
+        res.setHeader('Content-Type', 'font/woff2');
+        res.end(readFileSync(fontPath(match[1])));
+      });
+    },
+    generateBundle() {
+      for (const name of Object.keys(FONT_SOURCES)) {
+        this.emitFile({ type: 'asset', fileName: `fonts/${name}`, source: readFileSync(fontPath(name)) });
+      }
+    },
+  };
+}
+
+// The fonts exist only in the build output, so Vite cannot find them while it reads the stylesheet; that is expected.
+const logger = createLogger();
+const warn = logger.warn;
+logger.warn = (message, options) => {
+  if (/^\/fonts\/[\w-]+\.woff2 referenced in/.test(message)) return;
+  warn(message, options);
+};
+
+export default defineConfig({
+  customLogger: logger,
+  esbuild: { jsx: 'automatic', jsxImportSource: 'preact' },
+  plugins: [fonts()],
+  build: {
+    outDir: 'dist',
+    emptyOutDir: true,
+    assetsInlineLimit: 0,
+    modulePreload: false,
+    rollupOptions: {
+      output: { inlineDynamicImports: true },
+    },
+  },
+  test: {
+    environment: 'node',
+    include: ['src/**/*.test.{ts,tsx}'],
+    restoreMocks: true,
+    unstubGlobals: true,
+  },
+});
