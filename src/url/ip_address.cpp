@@ -6,7 +6,9 @@ namespace orvane::url {
 
 namespace {
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 int hex_value(char c) {
     if (is_digit(c)) {
@@ -33,7 +35,9 @@ std::uint32_t Ipv4Address::to_uint() const {
            octets[3];
 }
 
-std::string Ipv4Address::to_string() const { return serialize_ipv4(to_uint()); }
+std::string Ipv4Address::to_string() const {
+    return serialize_ipv4(to_uint());
+}
 
 Ipv6Address Ipv6Address::from_pieces(const std::array<std::uint16_t, 8>& pieces) {
     Ipv6Address a;
@@ -52,7 +56,9 @@ std::array<std::uint16_t, 8> Ipv6Address::pieces() const {
     return p;
 }
 
-std::string Ipv6Address::to_string() const { return serialize_ipv6(pieces()); }
+std::string Ipv6Address::to_string() const {
+    return serialize_ipv6(pieces());
+}
 
 std::optional<Ipv4Address> parse_ipv4_strict(std::string_view text) {
     Ipv4Address a;
@@ -166,17 +172,31 @@ std::optional<IpAddress> parse_ip_address(std::string_view text) {
     return std::nullopt;
 }
 
-bool is_unspecified(const Ipv4Address& a) { return a.to_uint() == 0; }
-bool is_this_network(const Ipv4Address& a) { return a.octets[0] == 0; }
-bool is_loopback(const Ipv4Address& a) { return a.octets[0] == 127; }
+bool is_unspecified(const Ipv4Address& a) {
+    return a.to_uint() == 0;
+}
+bool is_this_network(const Ipv4Address& a) {
+    return a.octets[0] == 0;
+}
+bool is_loopback(const Ipv4Address& a) {
+    return a.octets[0] == 127;
+}
 bool is_private(const Ipv4Address& a) {
     return a.octets[0] == 10 || (a.octets[0] == 172 && (a.octets[1] & 0xF0) == 16) ||
            (a.octets[0] == 192 && a.octets[1] == 168);
 }
-bool is_shared(const Ipv4Address& a) { return a.octets[0] == 100 && (a.octets[1] & 0xC0) == 64; }
-bool is_link_local(const Ipv4Address& a) { return a.octets[0] == 169 && a.octets[1] == 254; }
-bool is_multicast(const Ipv4Address& a) { return (a.octets[0] & 0xF0) == 224; }
-bool is_broadcast(const Ipv4Address& a) { return a.to_uint() == 0xFFFFFFFFu; }
+bool is_shared(const Ipv4Address& a) {
+    return a.octets[0] == 100 && (a.octets[1] & 0xC0) == 64;
+}
+bool is_link_local(const Ipv4Address& a) {
+    return a.octets[0] == 169 && a.octets[1] == 254;
+}
+bool is_multicast(const Ipv4Address& a) {
+    return (a.octets[0] & 0xF0) == 224;
+}
+bool is_broadcast(const Ipv4Address& a) {
+    return a.to_uint() == 0xFFFFFFFFu;
+}
 bool is_documentation(const Ipv4Address& a) {
     const auto [b0, b1, b2, b3] = a.octets;
     (void)b3;
@@ -184,16 +204,26 @@ bool is_documentation(const Ipv4Address& a) {
            (b0 == 203 && b1 == 0 && b2 == 113);
 }
 
-bool is_unspecified(const Ipv6Address& a) { return a.octets == std::array<std::uint8_t, 16>{}; }
+bool is_unspecified(const Ipv6Address& a) {
+    return a.octets == std::array<std::uint8_t, 16>{};
+}
 bool is_loopback(const Ipv6Address& a) {
     std::array<std::uint8_t, 16> one{};
     one[15] = 1;
     return a.octets == one;
 }
-bool is_link_local(const Ipv6Address& a) { return a.octets[0] == 0xFE && (a.octets[1] & 0xC0) == 0x80; }
-bool is_site_local(const Ipv6Address& a) { return a.octets[0] == 0xFE && (a.octets[1] & 0xC0) == 0xC0; }
-bool is_unique_local(const Ipv6Address& a) { return (a.octets[0] & 0xFE) == 0xFC; }
-bool is_multicast(const Ipv6Address& a) { return a.octets[0] == 0xFF; }
+bool is_link_local(const Ipv6Address& a) {
+    return a.octets[0] == 0xFE && (a.octets[1] & 0xC0) == 0x80;
+}
+bool is_site_local(const Ipv6Address& a) {
+    return a.octets[0] == 0xFE && (a.octets[1] & 0xC0) == 0xC0;
+}
+bool is_unique_local(const Ipv6Address& a) {
+    return (a.octets[0] & 0xFE) == 0xFC;
+}
+bool is_multicast(const Ipv6Address& a) {
+    return a.octets[0] == 0xFF;
+}
 bool is_documentation(const Ipv6Address& a) {
     return a.octets[0] == 0x20 && a.octets[1] == 0x01 && a.octets[2] == 0x0D && a.octets[3] == 0xB8;
 }

@@ -36,14 +36,14 @@ std::optional<Ipv4Address> parse_ipv4_strict(std::string_view text);
 std::optional<Ipv6Address> parse_ipv6_strict(std::string_view text);
 std::optional<IpAddress> parse_ip_address(std::string_view text);
 
-bool is_unspecified(const Ipv4Address& a); // 0.0.0.0
-bool is_this_network(const Ipv4Address& a); // 0.0.0.0/8
-bool is_loopback(const Ipv4Address& a);     // 127.0.0.0/8
-bool is_private(const Ipv4Address& a);      // 10/8, 172.16/12, 192.168/16
-bool is_shared(const Ipv4Address& a);       // 100.64.0.0/10
-bool is_link_local(const Ipv4Address& a);   // 169.254.0.0/16
-bool is_multicast(const Ipv4Address& a);    // 224.0.0.0/4
-bool is_broadcast(const Ipv4Address& a);    // 255.255.255.255
+bool is_unspecified(const Ipv4Address& a);   // 0.0.0.0
+bool is_this_network(const Ipv4Address& a);  // 0.0.0.0/8
+bool is_loopback(const Ipv4Address& a);      // 127.0.0.0/8
+bool is_private(const Ipv4Address& a);       // 10/8, 172.16/12, 192.168/16
+bool is_shared(const Ipv4Address& a);        // 100.64.0.0/10
+bool is_link_local(const Ipv4Address& a);    // 169.254.0.0/16
+bool is_multicast(const Ipv4Address& a);     // 224.0.0.0/4
+bool is_broadcast(const Ipv4Address& a);     // 255.255.255.255
 bool is_documentation(const Ipv4Address& a); // 192.0.2/24, 198.51.100/24, 203.0.113/24
 
 bool is_unspecified(const Ipv6Address& a);   // ::

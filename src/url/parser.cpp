@@ -1,0 +1,619 @@
+#include "url/percent_encoding.hpp"
+#include "url/unicode.hpp"
+#include "url/url.hpp"
+
+#include <cstddef>
+
+namespace orvane::url {
+
+namespace detail {
+
+namespace {
+
+enum class State {
+    SchemeStart,
+    Scheme,
+    NoScheme,
+    SpecialRelativeOrAuthority,
+    PathOrAuthority,
+    Relative,
+    RelativeSlash,
+    SpecialAuthoritySlashes,
+    SpecialAuthorityIgnoreSlashes,
+    Authority,
+    Host,
+    Port,
+    File,
+    FileSlash,
+    FileHost,
+    PathStart,
+    Path,
+    OpaquePath,
+    Query,
+    Fragment,
+};
+
+constexpr char32_t eof = 0xFFFFFFFF;
+
+bool is_alpha(char32_t c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+bool is_digit(char32_t c) {
+    return c >= '0' && c <= '9';
+}
+char32_t to_lower(char32_t c) {
+    return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c;
+}
+
+void append_encoded(std::string& out, char32_t c, EncodeSet set) {
+    if (c < 0x80) {
+        const char ch = static_cast<char>(c);
+        percent_encode_append(out, std::string_view(&ch, 1), set);
+        return;
+    }
+    std::string bytes;
+    append_utf8(bytes, c);
+    percent_encode_append(out, bytes, set);
+}
+
+bool is_windows_drive_letter(std::u32string_view s) {
+    return s.size() == 2 && is_alpha(s[0]) && (s[1] == ':' || s[1] == '|');
+}
+
+bool is_windows_drive_letter(std::string_view s) {
+    return s.size() == 2 && is_alpha(static_cast<unsigned char>(s[0])) && (s[1] == ':' || s[1] == '|');
+}
+
+bool is_normalized_windows_drive_letter(std::string_view s) {
+    return is_windows_drive_letter(s) && s[1] == ':';
+}
+
+bool starts_with_windows_drive_letter(std::u32string_view s) {
+    if (s.size() < 2 || !is_windows_drive_letter(s.substr(0, 2))) {
+        return false;
+    }
+    return s.size() == 2 || s[2] == '/' || s[2] == '\\' || s[2] == '?' || s[2] == '#';
+}
+
+bool ascii_iequals(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (to_lower(static_cast<unsigned char>(a[i])) != to_lower(static_cast<unsigned char>(b[i]))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool is_single_dot(std::string_view s) {
+    return s == "." || ascii_iequals(s, "%2e");
+}
+
+bool is_double_dot(std::string_view s) {
+    return s == ".." || ascii_iequals(s, ".%2e") || ascii_iequals(s, "%2e.") || ascii_iequals(s, "%2e%2e");
+}
+
+std::u32string prepare_input(std::string_view input) {
+    std::size_t begin = 0;
+    std::size_t end = input.size();
+    while (begin < end && static_cast<unsigned char>(input[begin]) <= 0x20) {
+        ++begin;
+    }
+    while (end > begin && static_cast<unsigned char>(input[end - 1]) <= 0x20) {
+        --end;
+    }
+    std::string cleaned;
+    cleaned.reserve(end - begin);
+    for (std::size_t i = begin; i < end; ++i) {
+        if (input[i] != '\t' && input[i] != '\n' && input[i] != '\r') {
+            cleaned.push_back(input[i]);
+        }
+    }
+    return utf8_to_code_points(cleaned);
+}
+
+} // namespace
+
+class BasicParser {
+public:
+    BasicParser(std::u32string input, const Url* base) : input_(std::move(input)), base_(base) {}
+
+    std::expected<Url, std::string> run();
+
+private:
+    char32_t at(std::ptrdiff_t i) const {
+        return (i >= 0 && static_cast<std::size_t>(i) < input_.size()) ? input_[static_cast<std::size_t>(i)] : eof;
+    }
+    std::u32string_view remaining() const {
+        const auto next = static_cast<std::size_t>(pointer_ + 1);
+        return next < input_.size() ? std::u32string_view(input_).substr(next) : std::u32string_view{};
+    }
+    std::u32string_view from_pointer() const {
+        const auto here = static_cast<std::size_t>(pointer_);
+        return here < input_.size() ? std::u32string_view(input_).substr(here) : std::u32string_view{};
+    }
+    bool special() const { return url_.is_special(); }
+    bool special_backslash(char32_t c) const { return special() && c == '\\'; }
+
+    std::expected<void, std::string> step(char32_t c);
+    std::expected<void, std::string> scheme(char32_t c);
+    std::expected<void, std::string> no_scheme(char32_t c);
+    void relative(char32_t c);
+    void relative_slash(char32_t c);
+    std::expected<void, std::string> authority(char32_t c);
+    std::expected<void, std::string> host(char32_t c);
+    std::expected<void, std::string> port(char32_t c);
+    void file(char32_t c);
+    void file_slash(char32_t c);
+    std::expected<void, std::string> file_host(char32_t c);
+    void path_start(char32_t c);
+    void path(char32_t c);
+    void opaque_path(char32_t c);
+    void query(char32_t c);
+
+    std::u32string input_;
+    const Url* base_;
+    Url url_;
+    State state_ = State::SchemeStart;
+    std::ptrdiff_t pointer_ = 0;
+    std::u32string buffer_;
+    std::string segment_;
+    bool at_sign_seen_ = false;
+    bool inside_brackets_ = false;
+    bool password_token_seen_ = false;
+};
+
+std::expected<Url, std::string> BasicParser::run() {
+    for (;; ++pointer_) {
+        const char32_t c = at(pointer_);
+        if (auto r = step(c); !r) {
+            return std::unexpected(r.error());
+        }
+        if (pointer_ >= static_cast<std::ptrdiff_t>(input_.size())) {
+            break;
+        }
+    }
+    return std::move(url_);
+}
+
+std::expected<void, std::string> BasicParser::step(char32_t c) {
+    switch (state_) {
+    case State::SchemeStart:
+        if (is_alpha(c)) {
+            buffer_.push_back(to_lower(c));
+            state_ = State::Scheme;
+        } else {
+            state_ = State::NoScheme;
+            --pointer_;
+        }
+        return {};
+    case State::Scheme:
+        return scheme(c);
+    case State::NoScheme:
+        return no_scheme(c);
+    case State::SpecialRelativeOrAuthority:
+        if (c == '/' && remaining().starts_with(U'/')) {
+            state_ = State::SpecialAuthorityIgnoreSlashes;
+            ++pointer_;
+        } else {
+            state_ = State::Relative;
+            --pointer_;
+        }
+        return {};
+    case State::PathOrAuthority:
+        if (c == '/') {
+            state_ = State::Authority;
+        } else {
+            state_ = State::Path;
+            --pointer_;
+        }
+        return {};
+    case State::Relative:
+        relative(c);
+        return {};
+    case State::RelativeSlash:
+        relative_slash(c);
+        return {};
+    case State::SpecialAuthoritySlashes:
+        state_ = State::SpecialAuthorityIgnoreSlashes;
+        if (c == '/' && remaining().starts_with(U'/')) {
+            ++pointer_;
+        } else {
+            --pointer_;
+        }
+        return {};
+    case State::SpecialAuthorityIgnoreSlashes:
+        if (c != '/' && c != '\\') {
+            state_ = State::Authority;
+            --pointer_;
+        }
+        return {};
+    case State::Authority:
+        return authority(c);
+    case State::Host:
+        return host(c);
+    case State::Port:
+        return port(c);
+    case State::File:
+        file(c);
+        return {};
+    case State::FileSlash:
+        file_slash(c);
+        return {};
+    case State::FileHost:
+        return file_host(c);
+    case State::PathStart:
+        path_start(c);
+        return {};
+    case State::Path:
+        path(c);
+        return {};
+    case State::OpaquePath:
+        opaque_path(c);
+        return {};
+    case State::Query:
+        query(c);
+        return {};
+    case State::Fragment:
+        if (c != eof) {
+            append_encoded(*url_.fragment_, c, EncodeSet::Fragment);
+        }
+        return {};
+    }
+    return {};
+}
+
+std::expected<void, std::string> BasicParser::scheme(char32_t c) {
+    if (is_alpha(c) || is_digit(c) || c == '+' || c == '-' || c == '.') {
+        buffer_.push_back(to_lower(c));
+        return {};
+    }
+    if (c != ':') {
+        buffer_.clear();
+        state_ = State::NoScheme;
+        pointer_ = -1;
+        return {};
+    }
+    url_.scheme_ = code_points_to_utf8(buffer_);
+    buffer_.clear();
+    if (url_.scheme_ == "file") {
+        state_ = State::File;
+    } else if (special() && base_ && base_->scheme_ == url_.scheme_) {
+        state_ = State::SpecialRelativeOrAuthority;
+    } else if (special()) {
+        state_ = State::SpecialAuthoritySlashes;
+    } else if (remaining().starts_with(U'/')) {
+        state_ = State::PathOrAuthority;
+        ++pointer_;
+    } else {
+        url_.opaque_path_ = std::string{};
+        state_ = State::OpaquePath;
+    }
+    return {};
+}
+
+std::expected<void, std::string> BasicParser::no_scheme(char32_t c) {
+    if (!base_ || (base_->has_opaque_path() && c != '#')) {
+        return std::unexpected("missing scheme");
+    }
+    if (base_->has_opaque_path()) {
+        url_.scheme_ = base_->scheme_;
+        url_.opaque_path_ = base_->opaque_path_;
+        url_.query_ = base_->query_;
+        url_.fragment_ = std::string{};
+        state_ = State::Fragment;
+    } else {
+        state_ = base_->scheme_ != "file" ? State::Relative : State::File;
+        --pointer_;
+    }
+    return {};
+}
+
+void BasicParser::relative(char32_t c) {
+    url_.scheme_ = base_->scheme_;
+    if (c == '/' || special_backslash(c)) {
+        state_ = State::RelativeSlash;
+        return;
+    }
+    url_.username_ = base_->username_;
+    url_.password_ = base_->password_;
+    url_.host_ = base_->host_;
+    url_.port_ = base_->port_;
+    url_.path_ = base_->path_;
+    url_.query_ = base_->query_;
+    if (c == '?') {
+        url_.query_ = std::string{};
+        state_ = State::Query;
+    } else if (c == '#') {
+        url_.fragment_ = std::string{};
+        state_ = State::Fragment;
+    } else if (c != eof) {
+        url_.query_.reset();
+        url_.shorten_path();
+        state_ = State::Path;
+        --pointer_;
+    }
+}
+
+void BasicParser::relative_slash(char32_t c) {
+    if (special() && (c == '/' || c == '\\')) {
+        state_ = State::SpecialAuthorityIgnoreSlashes;
+    } else if (c == '/') {
+        state_ = State::Authority;
+    } else {
+        url_.username_ = base_->username_;
+        url_.password_ = base_->password_;
+        url_.host_ = base_->host_;
+        url_.port_ = base_->port_;
+        state_ = State::Path;
+        --pointer_;
+    }
+}
+
+std::expected<void, std::string> BasicParser::authority(char32_t c) {
+    if (c == '@') {
+        if (at_sign_seen_) {
+            buffer_.insert(0, U"%40");
+        }
+        at_sign_seen_ = true;
+        for (char32_t cp : buffer_) {
+            if (cp == ':' && !password_token_seen_) {
+                password_token_seen_ = true;
+                continue;
+            }
+            append_encoded(password_token_seen_ ? url_.password_ : url_.username_, cp, EncodeSet::Userinfo);
+        }
+        buffer_.clear();
+    } else if (c == eof || c == '/' || c == '?' || c == '#' || special_backslash(c)) {
+        if (at_sign_seen_ && buffer_.empty()) {
+            return std::unexpected("missing host after credentials");
+        }
+        pointer_ -= static_cast<std::ptrdiff_t>(buffer_.size()) + 1;
+        buffer_.clear();
+        state_ = State::Host;
+    } else {
+        buffer_.push_back(c);
+    }
+    return {};
+}
+
+std::expected<void, std::string> BasicParser::host(char32_t c) {
+    if (c == ':' && !inside_brackets_) {
+        if (buffer_.empty()) {
+            return std::unexpected("missing host");
+        }
+        auto parsed = parse_host(code_points_to_utf8(buffer_), !special());
+        if (!parsed) {
+            return std::unexpected(parsed.error());
+        }
+        url_.host_ = std::move(*parsed);
+        buffer_.clear();
+        state_ = State::Port;
+    } else if (c == eof || c == '/' || c == '?' || c == '#' || special_backslash(c)) {
+        --pointer_;
+        if (special() && buffer_.empty()) {
+            return std::unexpected("missing host");
+        }
+        auto parsed = parse_host(code_points_to_utf8(buffer_), !special());
+        if (!parsed) {
+            return std::unexpected(parsed.error());
+        }
+        url_.host_ = std::move(*parsed);
+        buffer_.clear();
+        state_ = State::PathStart;
+    } else {
+        if (c == '[') {
+            inside_brackets_ = true;
+        } else if (c == ']') {
+            inside_brackets_ = false;
+        }
+        buffer_.push_back(c);
+    }
+    return {};
+}
+
+std::expected<void, std::string> BasicParser::port(char32_t c) {
+    if (is_digit(c)) {
+        buffer_.push_back(c);
+        return {};
+    }
+    if (c != eof && c != '/' && c != '?' && c != '#' && !special_backslash(c)) {
+        return std::unexpected("invalid port");
+    }
+    if (!buffer_.empty()) {
+        std::uint32_t value = 0;
+        for (char32_t d : buffer_) {
+            value = value * 10 + (d - '0');
+            if (value > 65535) {
+                return std::unexpected("invalid port");
+            }
+        }
+        const auto port = static_cast<std::uint16_t>(value);
+        url_.port_ = default_port(url_.scheme_) == port ? std::nullopt : std::optional<std::uint16_t>(port);
+        buffer_.clear();
+    }
+    state_ = State::PathStart;
+    --pointer_;
+    return {};
+}
+
+void BasicParser::file(char32_t c) {
+    url_.scheme_ = "file";
+    url_.host_ = Host{Host::Empty{}};
+    if (c == '/' || c == '\\') {
+        state_ = State::FileSlash;
+        return;
+    }
+    if (base_ && base_->scheme_ == "file") {
+        url_.host_ = base_->host_;
+        url_.path_ = base_->path_;
+        url_.query_ = base_->query_;
+        if (c == '?') {
+            url_.query_ = std::string{};
+            state_ = State::Query;
+            return;
+        }
+        if (c == '#') {
+            url_.fragment_ = std::string{};
+            state_ = State::Fragment;
+            return;
+        }
+        if (c != eof) {
+            url_.query_.reset();
+            if (!starts_with_windows_drive_letter(from_pointer())) {
+                url_.shorten_path();
+            } else {
+                url_.path_.clear();
+            }
+            state_ = State::Path;
+            --pointer_;
+        }
+        return;
+    }
+    state_ = State::Path;
+    --pointer_;
+}
+
+void BasicParser::file_slash(char32_t c) {
+    if (c == '/' || c == '\\') {
+        state_ = State::FileHost;
+        return;
+    }
+    if (base_ && base_->scheme_ == "file") {
+        url_.host_ = base_->host_;
+        if (!starts_with_windows_drive_letter(from_pointer()) && !base_->path_.empty() &&
+            is_normalized_windows_drive_letter(base_->path_.front())) {
+            url_.path_.push_back(base_->path_.front());
+        }
+    }
+    state_ = State::Path;
+    --pointer_;
+}
+
+std::expected<void, std::string> BasicParser::file_host(char32_t c) {
+    if (c != eof && c != '/' && c != '\\' && c != '?' && c != '#') {
+        buffer_.push_back(c);
+        return {};
+    }
+    --pointer_;
+    if (is_windows_drive_letter(buffer_)) {
+        // The drive letter stays in the buffer and becomes the first path segment.
+        segment_ = code_points_to_utf8(buffer_);
+        buffer_.clear();
+        state_ = State::Path;
+        return {};
+    }
+    if (buffer_.empty()) {
+        url_.host_ = Host{Host::Empty{}};
+        state_ = State::PathStart;
+        return {};
+    }
+    auto parsed = parse_host(code_points_to_utf8(buffer_), !special());
+    if (!parsed) {
+        return std::unexpected(parsed.error());
+    }
+    if (const auto* domain = std::get_if<Host::Domain>(&parsed->value); domain && domain->name == "localhost") {
+        parsed = Host{Host::Empty{}};
+    }
+    url_.host_ = std::move(*parsed);
+    buffer_.clear();
+    state_ = State::PathStart;
+    return {};
+}
+
+void BasicParser::path_start(char32_t c) {
+    if (special()) {
+        state_ = State::Path;
+        if (c != '/' && c != '\\') {
+            --pointer_;
+        }
+    } else if (c == '?') {
+        url_.query_ = std::string{};
+        state_ = State::Query;
+    } else if (c == '#') {
+        url_.fragment_ = std::string{};
+        state_ = State::Fragment;
+    } else if (c != eof) {
+        state_ = State::Path;
+        if (c != '/') {
+            --pointer_;
+        }
+    }
+}
+
+void BasicParser::path(char32_t c) {
+    const bool slash = c == '/' || special_backslash(c);
+    if (!(c == eof || slash || c == '?' || c == '#')) {
+        append_encoded(segment_, c, EncodeSet::Path);
+        return;
+    }
+    if (is_double_dot(segment_)) {
+        url_.shorten_path();
+        if (!slash) {
+            url_.path_.emplace_back();
+        }
+    } else if (is_single_dot(segment_)) {
+        if (!slash) {
+            url_.path_.emplace_back();
+        }
+    } else {
+        if (url_.scheme_ == "file" && url_.path_.empty() && is_windows_drive_letter(segment_)) {
+            segment_[1] = ':';
+        }
+        url_.path_.push_back(std::move(segment_));
+    }
+    segment_.clear();
+    if (c == '?') {
+        url_.query_ = std::string{};
+        state_ = State::Query;
+    } else if (c == '#') {
+        url_.fragment_ = std::string{};
+        state_ = State::Fragment;
+    }
+}
+
+void BasicParser::opaque_path(char32_t c) {
+    if (c == '?' || c == '#') {
+        // Trailing spaces would not survive a round trip once the query or fragment is dropped.
+        auto& path = *url_.opaque_path_;
+        path.erase(path.find_last_not_of(' ') + 1);
+    }
+    if (c == '?') {
+        url_.query_ = std::string{};
+        state_ = State::Query;
+    } else if (c == '#') {
+        url_.fragment_ = std::string{};
+        state_ = State::Fragment;
+    } else if (c != eof) {
+        append_encoded(*url_.opaque_path_, c, EncodeSet::C0Control);
+    }
+}
+
+void BasicParser::query(char32_t c) {
+    if (c == '#') {
+        url_.fragment_ = std::string{};
+        state_ = State::Fragment;
+    } else if (c != eof) {
+        append_encoded(*url_.query_, c, special() ? EncodeSet::SpecialQuery : EncodeSet::Query);
+    }
+}
+
+} // namespace detail
+
+void Url::shorten_path() {
+    if (scheme_ == "file" && path_.size() == 1 && detail::is_normalized_windows_drive_letter(path_.front())) {
+        return;
+    }
+    if (!path_.empty()) {
+        path_.pop_back();
+    }
+}
+
+std::expected<Url, std::string> parse(std::string_view input, const Url* base) {
+    detail::BasicParser parser(detail::prepare_input(input), base);
+    return parser.run();
+}
+
+} // namespace orvane::url
