@@ -1,0 +1,229 @@
+// @vitest-environment jsdom
+import { act, cleanup, fireEvent, render, screen } from '@testing-library/preact';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { FakeRuntime } from '../testing/fakeRuntime';
+import { SplashPage } from './SplashPage';
+import { progressPercent } from './updateProgress';
+
+type ProgressSink = (event: unknown) => void;
+
+let runtime: FakeRuntime;
+
+async function advance(ms: number) {
+  await act(async () => {
+    await vi.advanceTimersByTimeAsync(ms);
+  });
+}
+
+function root(): HTMLElement {
+  return document.querySelector('.ov-splash-root') as HTMLElement;
+}
+
+async function mount() {
+  render(<SplashPage />);
+  await advance(0);
+}
+
+function setOnline(online: boolean) {
+  vi.spyOn(window.navigator, 'onLine', 'get').mockReturnValue(online);
+}
+
+/** An update whose download the test drives by hand. */
+function offerUpdate() {
+  const download: { sink?: ProgressSink; finish?: () => void; fail?: (e: unknown) => void } = {};
+  runtime.on('plugin:updater|check', () => ({ rid: 7, currentVersion: '1.11.0', version: '1.12.0', date: null, body: null }));
+  runtime.on('plugin:updater|download_and_install', (args) => {
+    download.sink = args.onEvent as ProgressSink;
+    return new Promise((resolve, reject) => {
+      download.finish = () => resolve(null);
+      download.fail = reject;
+    });
+  });
+  return download;
+}
+
+beforeEach(() => {
+  vi.useFakeTimers();
+  runtime = new FakeRuntime()
+    .on('plugin:app|version', () => '1.11.0')
+    .on('plugin:updater|check', () => null)
+    .on('reveal_main_window', () => null)
+    .on('retry_main_window', () => null)
+    .on('relaunch_app', () => null)
+    .install();
+});
+
+afterEach(() => {
+  cleanup();
+  vi.useRealTimers();
+  FakeRuntime.uninstall();
+});
+
+describe('splash timeline', () => {
+  it('exits at 980 ms after an early ready and reveals main 360 ms later', async () => {
+    await mount();
+    expect(root().className).toContain('is-reveal');
+    await advance(200);
+    runtime.fire('orvane://main-ready');
+    await advance(320);
+    expect(root().className).toContain('is-ready');
+    expect(screen.getByText('Preparing workspace \u00b7 v1.11.0')).toBeTruthy();
+    await advance(459);
+    expect(root().className).not.toContain('is-exit');
+    await advance(1);
+    expect(root().className).toContain('is-exit');
+    await advance(359);
+    expect(runtime.invoked('reveal_main_window')).toBe(0);
+    await advance(1);
+    expect(runtime.invoked('reveal_main_window')).toBe(1);
+  });
+
+  it('exits at once on a late ready, and a second ready during the fade starts no second exit', async () => {
+    await mount();
+    await advance(3000);
+    runtime.fire('orvane://main-ready');
+    await advance(0);
+    expect(root().className).toContain('is-exit');
+    await advance(200);
+    runtime.fire('orvane://main-ready');
+    await advance(1000);
+    expect(runtime.invoked('reveal_main_window')).toBe(1);
+  });
+
+  it('reveals main at the deadline while the web view is online, ready or not', async () => {
+    setOnline(true);
+    await mount();
+    await advance(6999);
+    expect(root().className).not.toContain('is-exit');
+    await advance(361);
+    expect(runtime.invoked('reveal_main_window')).toBe(1);
+  });
+
+  it('waits offline at the deadline, retries without a new deadline, and still leaves on a later ready', async () => {
+    setOnline(false);
+    await mount();
+    await advance(7000);
+    expect(screen.getByText('Waiting for Workspace Console')).toBeTruthy();
+    expect(document.querySelector('code')?.textContent).toBe('console.orvane.app');
+
+    fireEvent.click(screen.getByText('Open Console Window'));
+    await advance(0);
+    expect(runtime.invoked('reveal_main_window')).toBe(1);
+    expect(screen.getByText('Waiting for Workspace Console')).toBeTruthy();
+
+    fireEvent.click(screen.getByText('Retry Connection'));
+    await advance(0);
+    expect(runtime.invoked('retry_main_window')).toBe(1);
+    expect(root().className).toContain('is-ready');
+    await advance(20_000);
+    expect(root().className).toContain('is-ready');
+
+    runtime.fire('orvane://main-ready');
+    await advance(360);
+    expect(runtime.invoked('reveal_main_window')).toBe(2);
+  });
+
+  it('switches to the bridge route from the waiting screen', async () => {
+    setOnline(false);
+    await mount();
+    await advance(7000);
+    fireEvent.click(screen.getByText('Local Bridge'));
+    expect(window.location.hash).toBe('#/bridge');
+    window.location.hash = '';
+  });
+
+  it('stops listening and cancels its timers when taken down', async () => {
+    await mount();
+    expect(runtime.listenerCount('orvane://main-ready')).toBe(1);
+    cleanup();
+    expect(runtime.listenerCount('orvane://main-ready')).toBe(0);
+    await advance(10_000);
+    expect(runtime.invoked('reveal_main_window')).toBe(0);
+  });
+});
+
+describe('splash update', () => {
+  it('calls the exit back when an install starts during the fade', async () => {
+    const download = offerUpdate();
+    await mount();
+    expect(screen.getByText('Update v1.12.0 ready')).toBeTruthy();
+    runtime.fire('orvane://main-ready');
+    await advance(1000);
+    expect(root().className).toContain('is-exit');
+    fireEvent.click(screen.getByText('Install & Restart'));
+    await advance(400);
+    expect(root().className).toContain('is-ready');
+    expect(runtime.invoked('reveal_main_window')).toBe(0);
+    expect(screen.getByText('Installing v1.12.0 (0%)')).toBeTruthy();
+    expect(screen.getByText('Installing update (0%)')).toBeTruthy();
+    expect(screen.queryByText('Install & Restart')).toBeNull();
+
+    download.sink?.({ event: 'Started', data: { contentLength: 1000 } });
+    download.sink?.({ event: 'Progress', data: { chunkLength: 335 } });
+    await advance(0);
+    expect(screen.getByText('Installing v1.12.0 (34%)')).toBeTruthy();
+    download.sink?.({ event: 'Finished' });
+    download.finish?.();
+    await advance(0);
+    expect(runtime.invoked('relaunch_app')).toBe(1);
+    expect(screen.getByText('Installing v1.12.0 (100%)')).toBeTruthy();
+  });
+
+  it('holds off both the exit and the waiting screen while installing at the deadline', async () => {
+    setOnline(false);
+    offerUpdate();
+    await mount();
+    fireEvent.click(screen.getByText('Install & Restart'));
+    await advance(8000);
+    expect(root().className).toContain('is-ready');
+    expect(screen.queryByText('Waiting for Workspace Console')).toBeNull();
+    expect(runtime.invoked('reveal_main_window')).toBe(0);
+  });
+
+  it.each([
+    ['a command failure (plain text) shows the fixed text', 'signature mismatch', 'Update installation failed.'],
+    ['an error object shows its message', new Error('Disk full'), 'Disk full'],
+  ])('%s, then Continue begins the exit', async (_name, failure, shown) => {
+    const download = offerUpdate();
+    await mount();
+    fireEvent.click(screen.getByText('Install & Restart'));
+    await advance(0);
+    download.fail?.(failure);
+    await advance(0);
+    expect(screen.getByText(shown)).toBeTruthy();
+    expect(screen.getByText('Preparing workspace \u00b7 v1.11.0')).toBeTruthy();
+    fireEvent.click(screen.getByText('Continue'));
+    await advance(360);
+    expect(runtime.invoked('reveal_main_window')).toBe(1);
+    expect(screen.getByText('Retry Update')).toBeTruthy();
+  });
+});
+
+describe('download progress', () => {
+  it('rounds halves up and caps at 100 with a known total', () => {
+    let c = progressPercent({ event: 'Started', data: { contentLength: 200 } }, { downloaded: 0, total: 0 });
+    c = progressPercent({ event: 'Progress', data: { chunkLength: 1 } }, c);
+    expect(c.percent).toBe(1);
+    c = progressPercent({ event: 'Progress', data: { chunkLength: 300 } }, c);
+    expect(c.percent).toBe(100);
+  });
+
+  it('stays without a figure until the end when the total is missing', () => {
+    let c = progressPercent({ event: 'Started', data: { contentLength: null } }, { downloaded: 0, total: 0 });
+    c = progressPercent({ event: 'Progress', data: { chunkLength: 5000 } }, c);
+    expect(c.percent).toBeNull();
+    expect(progressPercent({ event: 'Finished' }, c).percent).toBe(100);
+  });
+});
+
+describe('splash outside the program', () => {
+  it('shows no version and no banner, and begins the exit once the minimum has passed', async () => {
+    FakeRuntime.uninstall();
+    await mount();
+    await advance(600);
+    expect(screen.getByText('Preparing workspace')).toBeTruthy();
+    expect(document.querySelector('.ov-splash-update')).toBeNull();
+    await advance(380);
+    expect(root().className).toContain('is-exit');
+  });
+});
