@@ -1,0 +1,26 @@
+#include "bridge/http_transport.hpp"
+
+#include <algorithm>
+
+namespace orvane::bridge {
+
+std::string sending_error_text(std::string_view url) {
+    return "error sending request for url (" + std::string(url) + ")";
+}
+
+bool is_http_token(std::string_view text) {
+    constexpr std::string_view extra = "!#$%&'*+-.^_`|~";
+    return !text.empty() && std::ranges::all_of(text, [&](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+               extra.find(c) != std::string_view::npos;
+    });
+}
+
+bool is_valid_header_value(std::string_view value) {
+    return std::ranges::all_of(value, [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte == '\t' || (byte >= 0x20 && byte != 0x7F);
+    });
+}
+
+} // namespace orvane::bridge

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace orvane::bridge {
+
+// A parsed JSON value that keeps every member of an object, repeated keys included, in document order, so that
+// record readers can refuse a repeated field.
+struct JsonNode {
+    using Array = std::vector<JsonNode>;
+    using Members = std::vector<std::pair<std::string, JsonNode>>;
+    std::variant<std::nullptr_t, bool, std::int64_t, std::uint64_t, double, std::string, Array, Members> value;
+};
+
+// Exactly one JSON value with optional surrounding whitespace, nested at most max_depth levels.
+std::expected<JsonNode, std::string> parse_json_tree(std::string_view text, std::size_t max_depth);
+
+// Plain JSON value; of repeated keys the last one wins.
+nlohmann::json to_plain_json(const JsonNode& node);
+
+} // namespace orvane::bridge

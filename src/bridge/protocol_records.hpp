@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <variant>
+
+namespace orvane::bridge {
+
+struct BridgePollRequest {
+    std::string tunnel_id;
+};
+
+struct BridgeJobPayload {
+    std::string id;
+    std::string target;
+    std::optional<std::string> method;
+    std::optional<std::string> path;
+    // Re-serialised when forwarded: keys sorted, a repeated key keeps its last value.
+    std::optional<nlohmann::json> body;
+    std::optional<std::unordered_map<std::string, std::string>> headers;
+};
+
+struct PollResponse {
+    std::optional<BridgeJobPayload> job;
+};
+
+struct ForwardedResult {
+    std::string result_body;
+    std::uint16_t result_status = 0;
+};
+struct BlockedResult {};
+struct FailedResult {
+    std::string error;
+};
+
+struct BridgeJobResult {
+    std::string job_id;
+    std::string tunnel_id;
+    std::variant<ForwardedResult, BlockedResult, FailedResult> outcome;
+};
+
+inline constexpr std::string_view blocked_error_text = "Target not in local allowedTargets allowlist";
+inline constexpr std::size_t result_text_max_chars = 65000;
+inline constexpr std::size_t max_json_depth = 128;
+
+// Reads a poll reply strictly; any broken rule gives an error text and the reply counts as one without a job.
+std::expected<PollResponse, std::string> read_poll_response(std::string_view body);
+
+std::string write_poll_request(const BridgePollRequest& request);
+std::string write_job_result(const BridgeJobResult& result);
+// The job body as the local service receives it.
+std::string write_job_body(const nlohmann::json& body);
+
+// Response bytes to the text posted back: UTF-8 with replacement, capped at 65000 characters.
+std::string result_text(std::string_view bytes);
+
+} // namespace orvane::bridge
