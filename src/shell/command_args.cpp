@@ -1,0 +1,137 @@
+#include "shell/command_args.hpp"
+
+namespace orvane::shell {
+namespace {
+
+// Well-formed UTF-8 only: an encoded surrogate half (a lone "\ud800" carried through) is refused.
+bool is_valid_utf8(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        std::size_t length = 0;
+        char32_t code = 0;
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        } else if ((lead & 0xE0) == 0xC0) {
+            length = 2;
+            code = lead & 0x1F;
+        } else if ((lead & 0xF0) == 0xE0) {
+            length = 3;
+            code = lead & 0x0F;
+        } else if ((lead & 0xF8) == 0xF0) {
+            length = 4;
+            code = lead & 0x07;
+        } else {
+            return false;
+        }
+        if (i + length > text.size()) {
+            return false;
+        }
+        for (std::size_t k = 1; k < length; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + k]);
+            if ((next & 0xC0) != 0x80) {
+                return false;
+            }
+            code = (code << 6) | (next & 0x3F);
+        }
+        static constexpr char32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (code < smallest[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
+            return false;
+        }
+        i += length;
+    }
+    return true;
+}
+
+std::string arg_error(std::string_view command, std::string_view key, std::string_view detail) {
+    return "invalid args `" + std::string(key) + "` for command `" + std::string(command) + "`: " + std::string(detail);
+}
+
+std::string mismatch(const nlohmann::json& value, std::string_view expected) {
+    return "invalid type: " + describe_json_value(value) + ", expected " + std::string(expected);
+}
+
+} // namespace
+
+std::string describe_json_value(const nlohmann::json& value) {
+    switch (value.type()) {
+    case nlohmann::json::value_t::null:
+        return "null";
+    case nlohmann::json::value_t::boolean:
+        return "boolean `" + value.dump() + "`";
+    case nlohmann::json::value_t::number_integer:
+    case nlohmann::json::value_t::number_unsigned:
+        return "integer `" + value.dump() + "`";
+    case nlohmann::json::value_t::number_float:
+        return "floating point `" + value.dump() + "`";
+    case nlohmann::json::value_t::string: {
+        constexpr std::size_t shown = 64;
+        const auto& text = value.get_ref<const std::string&>();
+        auto quoted =
+            nlohmann::json(text.substr(0, shown)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        if (text.size() > shown) {
+            quoted.insert(quoted.size() - 1, "...");
+        }
+        return "string " + quoted;
+    }
+    case nlohmann::json::value_t::array:
+        return "sequence";
+    case nlohmann::json::value_t::object:
+        return "map";
+    default:
+        return "unsupported value";
+    }
+}
+
+std::expected<std::string, std::string> CommandArgs::string(std::string_view key) const {
+    if (bytes_payload) {
+        return std::unexpected(arg_error(command, key,
+                                         "command " + std::string(command) + " expected a value for key " +
+                                             std::string(key) + " but the IPC call used a bytes payload"));
+    }
+    const auto found = args.is_object() ? args.find(key) : args.end();
+    if (!args.is_object() || found == args.end()) {
+        return std::unexpected(
+            arg_error(command, key, "command " + std::string(command) + " missing required key " + std::string(key)));
+    }
+    if (!found->is_string()) {
+        return std::unexpected(arg_error(command, key, mismatch(*found, "a string")));
+    }
+    const auto& text = found->get_ref<const std::string&>();
+    if (!is_valid_utf8(text)) {
+        return std::unexpected(arg_error(command, key, "invalid unicode code point: a lone surrogate in a string"));
+    }
+    return text;
+}
+
+std::expected<std::vector<std::string>, std::string> CommandArgs::string_list(std::string_view key) const {
+    if (bytes_payload) {
+        return std::unexpected(arg_error(command, key,
+                                         "command " + std::string(command) + " expected a value for key " +
+                                             std::string(key) + " but the IPC call used a bytes payload"));
+    }
+    const auto found = args.is_object() ? args.find(key) : args.end();
+    if (!args.is_object() || found == args.end()) {
+        return std::unexpected(
+            arg_error(command, key, "command " + std::string(command) + " missing required key " + std::string(key)));
+    }
+    if (!found->is_array()) {
+        return std::unexpected(arg_error(command, key, mismatch(*found, "a sequence")));
+    }
+    std::vector<std::string> items;
+    items.reserve(found->size());
+    for (const auto& element : *found) {
+        if (!element.is_string()) {
+            return std::unexpected(arg_error(command, key, mismatch(element, "a string")));
+        }
+        const auto& text = element.get_ref<const std::string&>();
+        if (!is_valid_utf8(text)) {
+            return std::unexpected(arg_error(command, key, "invalid unicode code point: a lone surrogate in a string"));
+        }
+        items.push_back(text);
+    }
+    return items;
+}
+
+} // namespace orvane::shell
