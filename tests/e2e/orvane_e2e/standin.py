@@ -1,0 +1,140 @@
+"""Stand-in for the console and the service on loopback over TLS, under both host names.
+
+Every request is recorded (method, host, path with query) so tests can assert navigations. Routes are
+looked up by (method, path without query); a route is a function (request) -> Response. Paths under
+/orvane/ that have no route of their own get a small console page.
+"""
+
+import html
+import json
+import os
+import ssl
+import threading
+from dataclasses import dataclass, field
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+from urllib.parse import urlsplit
+
+
+@dataclass
+class Request:
+    method: str
+    host: str
+    path: str  # path and query as sent
+    headers: dict
+    body: bytes
+
+    @property
+    def route(self):
+        return urlsplit(self.path).path
+
+    @property
+    def query(self):
+        return urlsplit(self.path).query
+
+
+@dataclass
+class Response:
+    status: int = 200
+    body: bytes = b""
+    content_type: str = "text/plain; charset=utf-8"
+    headers: dict = field(default_factory=dict)
+
+    @staticmethod
+    def json(value, status=200):
+        return Response(status, json.dumps(value).encode(), "application/json")
+
+    @staticmethod
+    def html(text, status=200):
+        return Response(status, text.encode(), "text/html; charset=utf-8")
+
+
+def console_page(request):
+    title = html.escape(request.path)
+    return Response.html(
+        "<!doctype html><html><head><meta charset=utf-8><title>Console "
+        + title
+        + "</title></head><body><h1>Orvane console stand-in</h1><p id=path>"
+        + title
+        + "</p></body></html>"
+    )
+
+
+class StandInService:
+    def __init__(self, port=443, cert=None, key=None):
+        self.routes = {}
+        self.requests = []
+        self._lock = threading.Lock()
+        self._changed = threading.Condition(self._lock)
+        service = self
+
+        class Handler(BaseHTTPRequestHandler):
+            protocol_version = "HTTP/1.1"
+
+            def log_message(self, *args):
+                pass
+
+            def _handle(self):
+                length = int(self.headers.get("Content-Length") or 0)
+                body = self.rfile.read(length) if length else b""
+                request = Request(self.command, self.headers.get("Host", ""), self.path, dict(self.headers), body)
+                service._record(request)
+                route = service.routes.get((self.command, request.route))
+                if route is not None:
+                    response = route(request)
+                elif self.command == "GET" and request.route.startswith("/orvane/"):
+                    response = console_page(request)
+                else:
+                    response = Response(404, b"not found")
+                self.send_response(response.status)
+                self.send_header("Content-Type", response.content_type)
+                self.send_header("Content-Length", str(len(response.body)))
+                self.send_header("Cache-Control", "no-store")
+                for name, value in response.headers.items():
+                    self.send_header(name, value)
+                self.end_headers()
+                if self.command != "HEAD":
+                    self.wfile.write(response.body)
+
+            do_GET = do_POST = do_PUT = do_DELETE = do_PATCH = do_HEAD = do_OPTIONS = _handle
+
+        self.server = ThreadingHTTPServer(("127.0.0.1", port), Handler)
+        self.server.daemon_threads = True
+        context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
+        context.load_cert_chain(cert or os.environ["ORVANE_E2E_CERT"], key or os.environ["ORVANE_E2E_KEY"])
+        self.server.socket = context.wrap_socket(self.server.socket, server_side=True)
+        self._thread = threading.Thread(target=self.server.serve_forever, daemon=True)
+
+    def route(self, method, path, handler):
+        self.routes[(method, path)] = handler
+
+    def _record(self, request):
+        with self._changed:
+            self.requests.append(request)
+            self._changed.notify_all()
+
+    def paths(self, route_prefix=""):
+        with self._lock:
+            return [r.path for r in self.requests if r.route.startswith(route_prefix)]
+
+    def wait_for_path(self, path, timeout=20.0, after=0):
+        """Waits until a request for exactly `path` (with query) arrives; returns its index."""
+        with self._changed:
+            def found():
+                for index in range(after, len(self.requests)):
+                    if self.requests[index].path == path:
+                        return index
+                return None
+
+            self._changed.wait_for(lambda: found() is not None, timeout)
+            index = found()
+            if index is None:
+                raise AssertionError(f"no request for {path!r}; seen: {[r.path for r in self.requests]}")
+            return index
+
+    def __enter__(self):
+        self._thread.start()
+        return self
+
+    def __exit__(self, *exc):
+        self.server.shutdown()
+        self.server.server_close()

@@ -1,0 +1,91 @@
+"""The window system as a user sees it, through xdotool and xwininfo."""
+
+import re
+import subprocess
+import time
+
+
+def xdotool(*args, check=True):
+    done = subprocess.run(["xdotool", *args], capture_output=True, text=True, timeout=20)
+    if check and done.returncode not in (0, 1):
+        raise AssertionError(f"xdotool {args}: {done.stderr}")
+    return done.stdout.split()
+
+
+def visible_windows(name):
+    """Ids of mapped windows whose title matches the regular expression `name`."""
+    return xdotool("search", "--onlyvisible", "--name", name, check=False)
+
+
+def wait_visible_count(name, count, timeout=20.0):
+    deadline = time.monotonic() + timeout
+    found = []
+    while time.monotonic() < deadline:
+        found = visible_windows(name)
+        if len(found) == count:
+            return found
+        time.sleep(0.1)
+    raise AssertionError(f"expected {count} visible windows named {name!r}, found {len(found)}")
+
+
+def geometry(window):
+    out = subprocess.run(["xdotool", "getwindowgeometry", "--shell", window], capture_output=True, text=True,
+                         timeout=10).stdout
+    values = dict(line.split("=", 1) for line in out.split() if "=" in line)
+    return int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"])
+
+
+def key(keys):
+    subprocess.run(["xdotool", "key", "--clearmodifiers", keys], check=True, timeout=20)
+
+
+def tray_icons():
+    """Windows embedded in the tray host, as (id, x, y, width, height) in root coordinates."""
+    trayers = xdotool("search", "--class", "trayer", check=False)
+    icons = []
+    for parent in trayers:
+        tree = subprocess.run(["xwininfo", "-children", "-id", parent], capture_output=True, text=True,
+                              timeout=10).stdout
+        for match in re.finditer(r"^\s+(0x[0-9a-f]+) .*?(\d+)x(\d+)\+(-?\d+)\+(-?\d+)\s+\+(-?\d+)\+(-?\d+)", tree,
+                                 re.MULTILINE):
+            window, width, height = match.group(1), int(match.group(2)), int(match.group(3))
+            if width > 1 and height > 1:
+                icons.append((window, int(match.group(6)), int(match.group(7)), width, height))
+    return icons
+
+
+def tray_icon(timeout=30.0):
+    """The first icon in the tray host, waiting for it to be embedded."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        icons = tray_icons()
+        if icons:
+            return icons[0]
+        time.sleep(0.1)
+    raise AssertionError("no icon in the tray host")
+
+
+def click_tray(button, icon=None):
+    _, x, y, width, height = icon or tray_icon()
+    xdotool("mousemove", str(x + width // 2), str(y + height // 2))
+    xdotool("click", str(button))
+
+
+def choose_tray_menu_item(position, icon=None, timeout=10.0):
+    """Opens the tray menu with a right click and activates the item at `position` (1-based, enabled items)
+    with the keyboard, as a user without a mouse would."""
+    before = set(visible_windows(""))
+    deadline = time.monotonic() + timeout
+    menu = set()
+    while time.monotonic() < deadline and not menu:
+        # Right after a menu closes, Qt may still be releasing its grab and drop the press; click again.
+        click_tray(3, icon)
+        retry_at = time.monotonic() + 1.5
+        while time.monotonic() < min(retry_at, deadline) and not menu:
+            menu = set(visible_windows("")) - before
+            time.sleep(0.05)
+    if not menu:
+        raise AssertionError(f"the tray menu did not open ({sorted(before)} -> {visible_windows('')})")
+    xdotool("key", *(["Down"] * position), "Return")
+    while time.monotonic() < deadline and menu & set(visible_windows("")):
+        time.sleep(0.05)

@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# Runs one end-to-end test inside private network, mount and PID namespaces:
+#   - its own loopback only (port 443 free, nothing leaves the machine),
+#   - console and service host names mapped to 127.0.0.1 by a hosts file bound over /etc/hosts,
+#   - a test CA made now, trusted through a CA bundle bound over the system one and an NSS database in a
+#     temporary HOME,
+#   - a private /tmp (tmpfs), Xvfb, a tray host, a D-Bus session with an unlocked keyring.
+# When the test ends the PID namespace ends, and every process started here with it; the mounts vanish with
+# the mount namespace. Usage: run-in-sandbox.sh <command> [args...]
+# Environment read: ORVANE_CONSOLE_HOST, ORVANE_SERVICE_HOST (defaults console.orvane.test, api.orvane.test).
+set -euo pipefail
+
+if [ "${ORVANE_E2E_SANDBOX:-}" != "inside" ]; then
+    [ "$#" -ge 1 ] || { echo "usage: $0 <command> [args...]" >&2; exit 2; }
+    [ "$(id -u)" -eq 0 ] || { echo "run-in-sandbox.sh: needs root for its namespaces" >&2; exit 2; }
+    case "$(pwd -P)/" in /tmp/*) echo "run-in-sandbox.sh: do not run from under /tmp (it becomes private)" >&2; exit 2 ;; esac
+    for arg in "$@"; do
+        case "$arg" in /tmp/*) echo "run-in-sandbox.sh: $arg lies under /tmp, which the sandbox hides" >&2; exit 2 ;; esac
+    done
+    export ORVANE_E2E_SANDBOX=inside
+    exec unshare --net --mount --pid --fork --mount-proc --kill-child --propagation private -- "$0" "$@"
+fi
+
+console_host="${ORVANE_CONSOLE_HOST:-console.orvane.test}"
+service_host="${ORVANE_SERVICE_HOST:-api.orvane.test}"
+
+ip link set lo up
+mount -t tmpfs -o mode=1777 orvane-e2e /tmp
+sandbox=/tmp/sandbox
+mkdir -p "$sandbox" && chmod 700 "$sandbox"
+
+# Host names.
+{
+    echo "127.0.0.1 localhost $console_host $service_host"
+    echo "::1 localhost ip6-localhost ip6-loopback"
+} >"$sandbox/hosts"
+mount --bind "$sandbox/hosts" /etc/hosts
+
+# Test CA and the server certificate for both names.
+pki="$sandbox/pki"
+mkdir -p "$pki"
+openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=Orvane e2e test CA" \
+    -addext "basicConstraints=critical,CA:TRUE" -addext "keyUsage=critical,keyCertSign,cRLSign" \
+    -keyout "$pki/ca.key" -out "$pki/ca.pem" 2>/dev/null
+openssl req -newkey rsa:2048 -nodes -subj "/CN=$console_host" -keyout "$pki/server.key" -out "$pki/server.csr" 2>/dev/null
+printf 'subjectAltName=DNS:%s,DNS:%s\nextendedKeyUsage=serverAuth\nbasicConstraints=CA:FALSE\n' \
+    "$console_host" "$service_host" >"$pki/server.ext"
+openssl x509 -req -in "$pki/server.csr" -CA "$pki/ca.pem" -CAkey "$pki/ca.key" -CAcreateserial -days 2 \
+    -extfile "$pki/server.ext" -out "$pki/server.pem" 2>/dev/null
+cat /etc/ssl/certs/ca-certificates.crt "$pki/ca.pem" >"$sandbox/ca-bundle.crt"
+mount --bind "$sandbox/ca-bundle.crt" /etc/ssl/certs/ca-certificates.crt
+
+# A home of its own, with Chromium's NSS database trusting the CA.
+export HOME="$sandbox/home"
+export XDG_DATA_HOME="$HOME/.local/share" XDG_CONFIG_HOME="$HOME/.config" XDG_CACHE_HOME="$HOME/.cache"
+export XDG_RUNTIME_DIR="$sandbox/runtime"
+mkdir -p "$HOME/.pki/nssdb" "$XDG_DATA_HOME/applications" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+certutil -d "sql:$HOME/.pki/nssdb" -N --empty-password
+certutil -d "sql:$HOME/.pki/nssdb" -A -t "C,," -n orvane-e2e-ca -i "$pki/ca.pem"
+unset SSH_AUTH_SOCK GNOME_KEYRING_CONTROL DBUS_SESSION_BUS_ADDRESS WAYLAND_DISPLAY
+export ORVANE_E2E_CA="$pki/ca.pem" ORVANE_E2E_CERT="$pki/server.pem" ORVANE_E2E_KEY="$pki/server.key"
+export ORVANE_CONSOLE_HOST="$console_host" ORVANE_SERVICE_HOST="$service_host"
+export QTWEBENGINE_DISABLE_SANDBOX=1 # Chromium refuses its own sandbox as root
+
+# The X server picks a free display and tells it through the pipe.
+exec {display_fd}<> <(:)
+Xvfb -displayfd "$display_fd" -screen 0 1920x1080x24 -nolisten tcp >"$sandbox/xvfb.log" 2>&1 &
+read -r -t 20 -u "$display_fd" display_number || { echo "run-in-sandbox.sh: Xvfb did not start" >&2; cat "$sandbox/xvfb.log" >&2; exit 1; }
+exec {display_fd}<&-
+export DISPLAY=":$display_number"
+
+exec dbus-run-session -- bash -c '
+    printf "\n" | gnome-keyring-daemon --foreground --unlock --components=secrets >"$XDG_RUNTIME_DIR/keyring.log" 2>&1 &
+    trayer --edge top --align right --widthtype request --height 32 --SetDockType true --transparent false \
+        >"$XDG_RUNTIME_DIR/trayer.log" 2>&1 &
+    for _ in $(seq 100); do
+        xdotool search --class trayer >/dev/null 2>&1 && break
+        sleep 0.05
+    done
+    "$@"
+' orvane-e2e-sandbox "$@"
