@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace orvane::updater {
+
+struct UpdaterConfig {
+    std::string endpoint;             // https URL of the release manifest
+    std::string pubkey;               // Base64 of a minisign public-key file
+    std::string current_version;      // semantic version of the running program
+    std::filesystem::path executable; // the file an update replaces; empty: the running executable
+};
+
+// The build's own settings: the service host's release endpoint for this platform, the compiled-in key, 1.11.0.
+UpdaterConfig default_config();
+
+// The release endpoint with its `target` query value set to this platform's ("linux-x86_64").
+std::string endpoint_for_this_platform(std::string_view configured);
+
+struct Update {
+    std::string current_version;
+    std::string version;
+    std::optional<std::string> date;
+    std::optional<std::string> body;
+    std::string url;
+    std::string signature;
+};
+
+struct DownloadEvent {
+    enum class Kind { Started, Progress, Finished };
+    Kind kind;
+    std::optional<std::uint64_t> content_length; // Started: when the server gives it
+    std::uint64_t chunk_length = 0;              // Progress
+};
+using ProgressFn = std::function<void(const DownloadEvent&)>;
+
+// Asks the release endpoint; an update only when its version is newer than the running one. Blocks while
+// the request runs.
+std::expected<std::optional<Update>, std::string> check(const UpdaterConfig& config);
+
+// Downloads the package over https, verifies its minisign signature with the configured key and swaps it in for
+// the executable. Nothing is replaced unless every check passes. Blocks; reports progress on the calling thread.
+std::expected<void, std::string> download_and_install(const UpdaterConfig& config, const Update& update,
+                                                      const ProgressFn& progress);
+
+} // namespace orvane::updater

@@ -1,0 +1,60 @@
+#include "update_server.hpp"
+
+#include <cstdlib>
+#include <stdexcept>
+
+namespace orvane::updater::testing {
+
+UpdateServer::UpdateServer(const char* cert_env, const char* key_env) {
+    const char* cert = std::getenv(cert_env);
+    const char* key = std::getenv(key_env);
+    if (!cert || !key)
+        throw std::runtime_error("run through tests/updater/tls-sandbox.sh");
+    server_ = std::make_unique<httplib::SSLServer>(cert, key);
+    server_->Get(R"(/.*)", [this](const httplib::Request& req, httplib::Response& res) {
+        std::string body;
+        {
+            std::lock_guard lock(mutex_);
+            auto it = bodies_.find(req.path);
+            if (it == bodies_.end()) {
+                res.status = 404;
+                return;
+            }
+            body = it->second;
+        }
+        if (body.size() == 3 && std::isdigit(static_cast<unsigned char>(body[0]))) {
+            res.status = std::stoi(body);
+            return;
+        }
+        if (req.path.ends_with("-chunked")) {
+            res.set_chunked_content_provider(
+                "application/octet-stream", [body](size_t offset, httplib::DataSink& sink) {
+                    if (offset < body.size())
+                        sink.write(body.data() + offset, std::min<size_t>(4096, body.size() - offset));
+                    else
+                        sink.done();
+                    return true;
+                });
+            return;
+        }
+        res.set_content(body, "application/octet-stream");
+    });
+    port_ = server_->bind_to_any_port("127.0.0.1");
+    thread_ = std::thread([this] { server_->listen_after_bind(); });
+}
+
+UpdateServer::~UpdateServer() {
+    server_->stop();
+    thread_.join();
+}
+
+void UpdateServer::serve(const std::string& path, std::string body) {
+    std::lock_guard lock(mutex_);
+    bodies_[path] = std::move(body);
+}
+
+std::string UpdateServer::url(const std::string& path) const {
+    return "https://127.0.0.1:" + std::to_string(port_) + path;
+}
+
+} // namespace orvane::updater::testing

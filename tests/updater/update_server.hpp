@@ -1,0 +1,29 @@
+#pragma once
+
+#include <httplib.h>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace orvane::updater::testing {
+
+// An https server on a random loopback port serving fixed bodies by path. Paths ending in "-chunked" are sent
+// without a length; a body set to a status number alone ("404") answers with that status.
+class UpdateServer {
+public:
+    UpdateServer(const char* cert_env, const char* key_env);
+    ~UpdateServer();
+    void serve(const std::string& path, std::string body);
+    std::string url(const std::string& path) const;
+
+private:
+    std::unique_ptr<httplib::SSLServer> server_;
+    std::thread thread_;
+    int port_ = 0;
+    std::mutex mutex_;
+    std::map<std::string, std::string> bodies_;
+};
+
+} // namespace orvane::updater::testing

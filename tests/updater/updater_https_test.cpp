@@ -1,0 +1,198 @@
+#include "signing_kit.hpp"
+#include "update_server.hpp"
+#include "updater/updater.hpp"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <sys/stat.h>
+
+// Runs inside tests/updater/tls-sandbox.sh: own loopback, a test CA trusted by the system bundle.
+namespace orvane::updater {
+namespace {
+
+using testing::SigningKit;
+using testing::slurp;
+using testing::UpdateServer;
+
+const std::string old_program = "#!/bin/sh\necho 1.11.0\n";
+const std::string new_program = "#!/bin/sh\necho 1.12.0\n" + std::string(200000, '#') + "\n";
+
+class Updater : public ::testing::Test {
+protected:
+    void SetUp() override {
+        config.pubkey = kit.make_key("release");
+        config.current_version = "1.11.0";
+        config.endpoint = server.url("/api/releases/latest?target=linux-x86_64");
+        config.executable = kit.write("orvane", old_program, true);
+        package = kit.write("orvane-1.12.0", new_program);
+        server.serve("/orvane-1.12.0", new_program);
+        server.serve("/orvane-1.12.0-chunked", new_program);
+    }
+
+    void offer(const std::string& version, const std::string& url, const std::string& signature) {
+        server.serve("/api/releases/latest", nlohmann::json{{"version", version},
+                                                            {"notes", "Faster sync"},
+                                                            {"pub_date", "2026-12-01T10:00:00Z"},
+                                                            {"url", url},
+                                                            {"signature", signature}}
+                                                 .dump());
+    }
+
+    Update update(const std::string& version, const std::string& url, const std::string& signature) {
+        return Update{"1.11.0", version, std::nullopt, std::nullopt, url, signature};
+    }
+
+    std::size_t files_beside_executable() const {
+        std::size_t n = 0;
+        for (auto& e : std::filesystem::directory_iterator(config.executable.parent_path()))
+            n += e.path().filename().string().starts_with(".orvane.update-") ? 1 : 0;
+        return n;
+    }
+
+    SigningKit kit;
+    UpdateServer server{"ORVANE_TEST_TLS_CERT", "ORVANE_TEST_TLS_KEY"};
+    UpdaterConfig config;
+    std::filesystem::path package;
+};
+
+TEST_F(Updater, CheckOffersANewerRelease) {
+    offer("1.12.0", server.url("/orvane-1.12.0"), kit.sign("release", package));
+    auto found = check(config).value();
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->current_version, "1.11.0");
+    EXPECT_EQ(found->version, "1.12.0");
+    EXPECT_EQ(found->date, "2026-12-01T10:00:00Z");
+    EXPECT_EQ(found->body, "Faster sync");
+    EXPECT_EQ(found->url, server.url("/orvane-1.12.0"));
+}
+
+TEST_F(Updater, CheckFindsNothingForTheSameOrAnOlderVersionOrNoContent) {
+    for (const char* version : {"1.11.0", "1.10.5", "1.11.0+rebuild", "1.11.0-rc.1"}) {
+        offer(version, server.url("/orvane-1.12.0"), "sig");
+        EXPECT_EQ(check(config).value(), std::nullopt) << version;
+    }
+    server.serve("/api/releases/latest", "204");
+    EXPECT_EQ(check(config).value(), std::nullopt);
+}
+
+TEST_F(Updater, CheckReportsServerAndTransportFailures) {
+    server.serve("/api/releases/latest", "503");
+    EXPECT_EQ(check(config).error(), "The update server answered with HTTP status 503.");
+    server.serve("/api/releases/latest", "{\"version\":");
+    EXPECT_EQ(check(config).error(), "The update server sent an invalid update description.");
+    config.endpoint = "http://127.0.0.1:1/api/releases/latest";
+    EXPECT_EQ(check(config).error(),
+              "The update information is not offered over a secure (https) connection, so it was refused.");
+}
+
+TEST_F(Updater, CheckRefusesAServerTheSystemDoesNotTrust) {
+    UpdateServer untrusted{"ORVANE_TEST_UNTRUSTED_CERT", "ORVANE_TEST_UNTRUSTED_KEY"};
+    untrusted.serve("/api/releases/latest", R"({"version":"9.0.0","url":"https://x"})");
+    config.endpoint = untrusted.url("/api/releases/latest");
+    auto result = check(config);
+    ASSERT_FALSE(result);
+    EXPECT_TRUE(result.error().starts_with("Could not reach the update server (")) << result.error();
+}
+
+TEST_F(Updater, SignedUpdateReplacesTheExecutableWithProgress) {
+    offer("1.12.0", server.url("/orvane-1.12.0"), kit.sign("release", package));
+    auto found = check(config).value().value();
+    std::vector<DownloadEvent> events;
+    ASSERT_TRUE(download_and_install(config, found, [&](const DownloadEvent& e) { events.push_back(e); }));
+
+    EXPECT_EQ(slurp(config.executable), new_program);
+    struct stat st {};
+    ASSERT_EQ(::stat(config.executable.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0755u);
+    EXPECT_EQ(files_beside_executable(), 0u);
+    FILE* run = ::popen(config.executable.c_str(), "r");
+    char line[32] = {};
+    ASSERT_TRUE(std::fgets(line, sizeof line, run));
+    ::pclose(run);
+    EXPECT_STREQ(line, "1.12.0\n");
+
+    ASSERT_GE(events.size(), 3u);
+    EXPECT_EQ(events.front().kind, DownloadEvent::Kind::Started);
+    EXPECT_EQ(events.front().content_length, new_program.size());
+    EXPECT_EQ(events.back().kind, DownloadEvent::Kind::Finished);
+    std::uint64_t received = 0;
+    for (std::size_t i = 1; i + 1 < events.size(); ++i) {
+        EXPECT_EQ(events[i].kind, DownloadEvent::Kind::Progress);
+        received += events[i].chunk_length;
+    }
+    EXPECT_EQ(received, new_program.size());
+}
+
+TEST_F(Updater, LegacySignatureAndUnknownLengthAlsoInstall) {
+    std::optional<std::uint64_t> length = 1;
+    auto result = download_and_install(
+        config, update("1.12.0", server.url("/orvane-1.12.0-chunked"), kit.sign("release", package, true)),
+        [&](const DownloadEvent& e) {
+            if (e.kind == DownloadEvent::Kind::Started)
+                length = e.content_length;
+        });
+    ASSERT_TRUE(result) << result.error();
+    EXPECT_EQ(length, std::nullopt);
+    EXPECT_EQ(slurp(config.executable), new_program);
+}
+
+struct Refusal {
+    const char* name;
+    std::string version;
+    std::string path;   // served package; "http" makes the URL plain http
+    std::string signer; // "" for no signature, "other" for a second key, "wrong-file" for a signature of other bytes
+    std::string error;
+};
+
+void PrintTo(const Refusal& r, std::ostream* os) {
+    *os << r.name;
+}
+
+class UpdaterRefuses : public Updater, public ::testing::WithParamInterface<Refusal> {};
+
+TEST_P(UpdaterRefuses, AndLeavesTheExecutableAlone) {
+    const auto& r = GetParam();
+    server.serve("/tampered", new_program + "evil");
+    std::string signature;
+    if (r.signer == "release")
+        signature = kit.sign("release", package);
+    else if (r.signer == "other") {
+        kit.make_key("other");
+        signature = kit.sign("other", package);
+    } else if (r.signer == "wrong-file")
+        signature = kit.sign("release", kit.write("something-else", "another release"));
+    auto url = r.path == "http" ? "http://127.0.0.1:1/orvane-1.12.0" : server.url(r.path);
+    bool reported_progress = false;
+
+    auto result = download_and_install(config, update(r.version, url, signature),
+                                       [&](const DownloadEvent&) { reported_progress = true; });
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error(), r.error);
+    EXPECT_EQ(slurp(config.executable), old_program);
+    EXPECT_EQ(files_beside_executable(), 0u);
+    if (r.path == "http" || r.signer.empty() || r.version != "1.12.0") {
+        EXPECT_FALSE(reported_progress) << "refused before downloading";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UpdaterRefuses,
+    ::testing::Values(
+        Refusal{"BadSignature", "1.12.0", "/orvane-1.12.0", "wrong-file",
+                "The downloaded update does not match its signature. Nothing was installed."},
+        Refusal{"AnotherKey", "1.12.0", "/orvane-1.12.0", "other",
+                "The update was signed with a key this program does not trust. Nothing was installed."},
+        Refusal{"TamperedPackage", "1.12.0", "/tampered", "release",
+                "The downloaded update does not match its signature. Nothing was installed."},
+        Refusal{"MissingSignature", "1.12.0", "/orvane-1.12.0", "", "The update is not signed, so it was refused."},
+        Refusal{"Downgrade", "1.10.0", "/orvane-1.12.0", "release",
+                "Version 1.10.0 is not newer than the installed version 1.11.0, so it was refused."},
+        Refusal{"SameVersion", "1.11.0", "/orvane-1.12.0", "release",
+                "Version 1.11.0 is not newer than the installed version 1.11.0, so it was refused."},
+        Refusal{"HttpUrl", "1.12.0", "http", "release",
+                "The update is not offered over a secure (https) connection, so it was refused."},
+        Refusal{"PackageMissing", "1.12.0", "/gone", "release", "The update server answered with HTTP status 404."}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace orvane::updater
