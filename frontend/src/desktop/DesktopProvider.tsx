@@ -156,6 +156,7 @@ export function DesktopProvider(props: { children?: ComponentChildren }) {
   const draftsRef = useRef(start.threadDrafts);
   const sessionRef = useRef(session);
   const pendingRef = useRef<ConfirmRequest | null>(null);
+  const statusEvents = useRef(0);
   appVersionRef.current = appVersion;
   sessionRef.current = session;
 
@@ -219,13 +220,15 @@ export function DesktopProvider(props: { children?: ComponentChildren }) {
   useEffect(() => {
     let current = true;
     const restore = async () => {
+      const asked = statusEvents.current;
       const [restored, status] = await Promise.all([
         auth.getSession().catch(() => null),
         getBridgeStatus().catch(() => null),
       ]);
       if (!current) return;
       setSession(restored);
-      if (status) setBridgeSnapshot(status);
+      // A "bridge://status" event that arrived while the answer was on its way is newer than the answer.
+      if (status && statusEvents.current === asked) setBridgeSnapshot(status);
       setReady(true);
     };
     void restore();
@@ -410,7 +413,12 @@ export function DesktopProvider(props: { children?: ComponentChildren }) {
         })
         .catch(() => undefined);
     };
-    keep(onBridgeStatus((status) => setBridgeSnapshot(status)));
+    keep(
+      onBridgeStatus((status) => {
+        statusEvents.current += 1;
+        setBridgeSnapshot(status);
+      }),
+    );
     keep(onCommandPalette(() => setCommandPaletteOpen(true)));
     keep(onDeepLinks((urls) => void handleDeepLinks(urls)));
     return () => {
