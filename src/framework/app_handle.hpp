@@ -18,6 +18,11 @@
 #include "framework/window.hpp"
 #include "framework/window_config.hpp"
 
+// Qt's `emit` keyword would swallow AppHandle::emit; targets linking the framework get QT_NO_EMIT (use Q_EMIT).
+#if defined(emit)
+#error "framework/app_handle.hpp needs QT_NO_EMIT: use Q_EMIT in code that includes it"
+#endif
+
 namespace orvane::framework {
 
 namespace detail {
@@ -43,8 +48,9 @@ public:
 
     // Ends the event loop; run() returns this code.
     void exit(int code);
-    // Framework clean-up, a new process with the same arguments, then this one exits with code 0.
-    [[noreturn]] void restart();
+    // Ends the event loop; run() then cleans up, starts a new process with the same arguments and returns 0.
+    // The command that asked for it is never answered.
+    void restart();
 
     template <typename T> std::shared_ptr<T> state() const {
         return std::static_pointer_cast<T>(state_any(std::type_index(typeid(T))));

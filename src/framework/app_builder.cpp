@@ -1,0 +1,148 @@
+#include "framework/app_builder.hpp"
+
+#include <QApplication>
+#include <QFile>
+#include <QIcon>
+#include <QImage>
+#include <QPixmap>
+#include <QProcess>
+#include <filesystem>
+
+#include "framework/detail/asset_scheme.hpp"
+#include "framework/detail/runtime.hpp"
+
+namespace orvane::framework {
+
+namespace {
+
+// QApplication keeps pointers into argv for its whole life, so the strings live here.
+struct ProcessArgs {
+    std::vector<QByteArray> storage;
+    std::vector<char*> argv;
+    int argc = 0;
+    QStringList list;
+};
+
+ProcessArgs& process_args() {
+    static ProcessArgs args = [] {
+        ProcessArgs out;
+        QFile file(QStringLiteral("/proc/self/cmdline"));
+        if (file.open(QIODevice::ReadOnly)) {
+            for (const QByteArray& part : file.readAll().split('\0')) {
+                if (!part.isEmpty() || !out.storage.empty()) {
+                    out.storage.push_back(part);
+                }
+            }
+            // The file ends with a NUL, which split() turns into one empty trailing part.
+            if (!out.storage.empty() && out.storage.back().isEmpty()) {
+                out.storage.pop_back();
+            }
+        }
+        if (out.storage.empty()) {
+            out.storage.push_back("orvane");
+        }
+        for (auto& part : out.storage) {
+            out.argv.push_back(part.data());
+            out.list.push_back(QString::fromLocal8Bit(part));
+        }
+        out.argv.push_back(nullptr);
+        out.argc = static_cast<int>(out.storage.size());
+        return out;
+    }();
+    return args;
+}
+
+QIcon to_icon(const Image& image) {
+    const QImage picture(image.rgba.data(), static_cast<int>(image.width), static_cast<int>(image.height),
+                         static_cast<qsizetype>(image.width) * 4, QImage::Format_RGBA8888);
+    return QIcon(QPixmap::fromImage(picture.copy()));
+}
+
+} // namespace
+
+struct AppBuilder::Impl {
+    detail::Handlers handlers;
+};
+
+AppBuilder::AppBuilder() : impl_(std::make_unique<Impl>()) {}
+AppBuilder::~AppBuilder() = default;
+
+AppBuilder& AppBuilder::manage_any(std::type_index type, std::shared_ptr<void> value) {
+    impl_->handlers.state[type] = std::move(value);
+    return *this;
+}
+
+AppBuilder& AppBuilder::plugin(Plugin plugin) {
+    impl_->handlers.plugins.push_back(std::move(plugin));
+    return *this;
+}
+
+AppBuilder& AppBuilder::invoke_handler(InvokeHandler handler) {
+    impl_->handlers.invoke = std::move(handler);
+    return *this;
+}
+
+AppBuilder& AppBuilder::setup(SetupHandler handler) {
+    impl_->handlers.setup = std::move(handler);
+    return *this;
+}
+
+AppBuilder& AppBuilder::on_window_event(WindowEventHandler handler) {
+    impl_->handlers.window_event = std::move(handler);
+    return *this;
+}
+
+std::expected<int, std::string> AppBuilder::run(AppContext context) {
+    if (QCoreApplication::instance() != nullptr) {
+        return std::unexpected("an application is already running in this process");
+    }
+    ProcessArgs& args = process_args();
+    // Taken now: after an update has swapped the file, /proc/self/exe names the deleted old one.
+    std::error_code error;
+    const auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
+
+    detail::register_app_scheme();
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication application(args.argc, args.argv.data());
+    QApplication::setQuitOnLastWindowClosed(false);
+    QCoreApplication::setApplicationName(QString::fromStdString(context.identity.identifier));
+    QCoreApplication::setApplicationVersion(QString::fromStdString(context.identity.version));
+    QGuiApplication::setApplicationDisplayName(QString::fromStdString(context.identity.product_name));
+    if (context.default_window_icon) {
+        QApplication::setWindowIcon(to_icon(*context.default_window_icon));
+    }
+
+    auto runtime = std::make_unique<detail::Runtime>(std::move(context), std::move(impl_->handlers), args.list);
+    const auto primary = runtime->init_plugins();
+    if (!primary) {
+        return std::unexpected(primary.error());
+    }
+    if (!*primary) {
+        return 0; // another copy runs and has our arguments
+    }
+    for (const auto& window : runtime->context().windows) {
+        if (auto built = runtime->build_window(window); !built) {
+            return std::unexpected(built.error());
+        }
+    }
+    if (runtime->handlers().setup) {
+        AppHandle app = runtime->handle();
+        if (auto setup = runtime->handlers().setup(app); !setup) {
+            return std::unexpected("Failed to setup app: " + setup.error());
+        }
+    }
+    const int code = QApplication::exec();
+    const bool restart = runtime->restart_requested();
+    runtime.reset();
+    if (restart) {
+        const QString program = executable.empty() ? QCoreApplication::applicationFilePath()
+                                                   : QString::fromStdString(executable.string());
+        if (!QProcess::startDetached(program, args.list.mid(1))) {
+            return std::unexpected("cannot start " + program.toStdString());
+        }
+        return 0;
+    }
+    return code;
+}
+
+} // namespace orvane::framework

@@ -1,0 +1,63 @@
+#include "framework/app_handle.hpp"
+
+#include "framework/detail/runtime.hpp"
+#include "framework/detail/window_host.hpp"
+
+namespace orvane::framework {
+
+std::shared_ptr<Window> AppHandle::get_window(const std::string& label) const {
+    const auto slot = runtime_->find_window(label);
+    return slot ? std::make_shared<Window>(slot) : nullptr;
+}
+
+std::vector<std::shared_ptr<Window>> AppHandle::windows() const {
+    std::vector<std::shared_ptr<Window>> out;
+    for (const auto& slot : runtime_->window_slots()) {
+        if (slot->host) {
+            out.push_back(std::make_shared<Window>(slot));
+        }
+    }
+    return out;
+}
+
+std::expected<std::shared_ptr<Window>, std::string> AppHandle::build_window(WindowConfig config) {
+    return runtime_->build_window(std::move(config));
+}
+
+void AppHandle::emit(const std::string& event, Json payload) { runtime_->post_emit(event, std::move(payload), {}); }
+
+void AppHandle::emit_to(const std::string& window_label, const std::string& event, Json payload) {
+    runtime_->post_emit(event, std::move(payload), window_label);
+}
+
+std::uint64_t AppHandle::listen(const std::string& event, std::function<void(const Json&)> handler) {
+    return runtime_->events().add_native_listener(event, std::move(handler));
+}
+
+void AppHandle::unlisten(std::uint64_t id) { runtime_->events().remove(id); }
+
+void AppHandle::exit(int code) { runtime_->request_exit(code); }
+
+void AppHandle::restart() { runtime_->request_restart(); }
+
+std::shared_ptr<void> AppHandle::state_any(std::type_index type) const {
+    const auto& state = runtime_->handlers().state;
+    const auto found = state.find(type);
+    return found == state.end() ? nullptr : found->second;
+}
+
+std::expected<std::shared_ptr<Tray>, std::string> AppHandle::build_tray(TrayConfig config) {
+    return runtime_->build_tray(std::move(config));
+}
+
+std::shared_ptr<Tray> AppHandle::tray_by_id(const std::string& id) const { return runtime_->tray_by_id(id); }
+
+const std::optional<Image>& AppHandle::default_window_icon() const { return runtime_->context().default_window_icon; }
+
+GlobalShortcuts& AppHandle::shortcuts() { return runtime_->shortcuts(); }
+
+DeepLink& AppHandle::deep_link() { return runtime_->deep_link(); }
+
+const AppContext& AppHandle::config() const { return runtime_->context(); }
+
+} // namespace orvane::framework

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "framework/detail/updater_commands.hpp"
+#include "framework/runtime_message.hpp"
+
+namespace orvane::framework::detail {
+
+class PageBridge;
+class Runtime;
+struct WindowSlot;
+
+// Runs a "plugin:<service>|<command>" that the permission check has already allowed.
+void run_framework_command(Runtime& runtime, PageBridge& bridge, const std::string& doc,
+                           const std::shared_ptr<WindowSlot>& caller, const RuntimeMessage& message,
+                           const Respond& respond);
+
+} // namespace orvane::framework::detail

@@ -1,0 +1,219 @@
+#include "framework/detail/runtime.hpp"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QMetaObject>
+#include <QWebEngineNotification>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineUrlScheme>
+
+#include "framework/detail/asset_scheme.hpp"
+#include "framework/detail/page_bridge.hpp"
+#include "framework/detail/page_script.hpp"
+#include "framework/detail/service_adapters.hpp"
+#include "framework/detail/updater_commands.hpp"
+#include "framework/detail/window_host.hpp"
+#include "framework/page_origin.hpp"
+#include "framework/services/deep_link.hpp"
+#include "framework/services/global_shortcuts.hpp"
+#include "framework/services/notifications.hpp"
+#include "framework/services/opener.hpp"
+#include "framework/services/single_instance.hpp"
+
+namespace orvane::framework::detail {
+
+Runtime::Runtime(AppContext context, Handlers handlers, QStringList args)
+    : context_(std::move(context)), handlers_(std::move(handlers)), args_(std::move(args)) {
+    page_script_ = page_script(has_plugin("opener"));
+}
+
+Runtime::~Runtime() { shut_down(); }
+
+bool Runtime::has_plugin(const std::string& name) const {
+    return std::ranges::any_of(handlers_.plugins, [&](const Plugin& p) { return p.name == name; });
+}
+
+std::shared_ptr<WindowSlot> Runtime::find_window(const std::string& label) const {
+    for (const auto& slot : windows_) {
+        if (slot->label == label && slot->host) {
+            return slot;
+        }
+    }
+    return nullptr;
+}
+
+QWebEngineProfile* Runtime::profile_for(const std::optional<std::string>& user_agent) {
+    const std::string key = user_agent.value_or("");
+    if (const auto found = profiles_.find(key); found != profiles_.end()) {
+        return found->second;
+    }
+    // One persistent profile per user agent: windows with the same agent share cookies and storage.
+    QString name = QStringLiteral("default");
+    if (user_agent) {
+        name = QStringLiteral("ua-") +
+               QString::fromLatin1(
+                   QCryptographicHash::hash(QByteArray::fromStdString(key), QCryptographicHash::Sha256).toHex().left(16));
+    }
+    auto* profile = new QWebEngineProfile(name, this);
+    if (user_agent) {
+        profile->setHttpUserAgent(QString::fromStdString(*user_agent));
+    }
+    auto* handler = new AssetSchemeHandler(context_.assets, context_.csp, profile);
+    profile->installUrlSchemeHandler(QByteArray(kAppScheme.data(), static_cast<qsizetype>(kAppScheme.size())), handler);
+    profile->setNotificationPresenter([this](std::unique_ptr<QWebEngineNotification> notification) {
+        if (notifications_) {
+            // Shown or not, the page gets no further word: web notifications are fire and forget here.
+            (void)notifications_->notify(notification->title(), notification->message());
+        }
+    });
+    profiles_.emplace(key, profile);
+    return profile;
+}
+
+std::expected<std::shared_ptr<Window>, std::string> Runtime::build_window(WindowConfig config) {
+    if (config.label.empty()) {
+        return std::unexpected("a window label must not be empty");
+    }
+    if (find_window(config.label)) {
+        return std::unexpected("a window with label `" + config.label + "` already exists");
+    }
+    QUrl url;
+    if (config.url.kind == WebviewUrl::Kind::External) {
+        url = QUrl(QString::fromStdString(config.url.value), QUrl::StrictMode);
+        if (!url.isValid() || url.isRelative()) {
+            return std::unexpected("invalid window URL `" + config.url.value + "`");
+        }
+    } else {
+        std::string path = config.url.value;
+        while (!path.empty() && path.front() == '/') {
+            path.erase(path.begin());
+        }
+        url = QUrl(QStringLiteral("%1://%2/%3")
+                       .arg(QString::fromUtf8(kAppScheme.data(), static_cast<qsizetype>(kAppScheme.size())),
+                            QString::fromUtf8(kAppHost.data(), static_cast<qsizetype>(kAppHost.size())),
+                            QString::fromStdString(path)));
+        if (!url.isValid()) {
+            return std::unexpected("invalid app path `" + config.url.value + "`");
+        }
+    }
+    std::erase_if(windows_, [&](const auto& slot) { return slot->label == config.label; });
+    auto slot = std::make_shared<WindowSlot>(WindowSlot{config.label, nullptr, this});
+    auto* host = new WindowHost(*this, slot, config, profile_for(config.user_agent), page_script_);
+    slot->host = host;
+    windows_.push_back(slot);
+    host->load(url);
+    if (config.visible) {
+        host->show();
+        if (config.focused) {
+            host->activateWindow();
+        }
+    }
+    return std::make_shared<Window>(slot);
+}
+
+void Runtime::window_event(WindowHost& host, WindowEvent& event) {
+    if (!handlers_.window_event) {
+        return;
+    }
+    for (const auto& slot : windows_) {
+        if (slot->label == host.label()) {
+            Window window(slot);
+            handlers_.window_event(window, event);
+            return;
+        }
+    }
+}
+
+void Runtime::window_destroyed(const std::string& label) {
+    std::erase_if(windows_, [&](const auto& slot) { return slot->label == label && !slot->host; });
+}
+
+void Runtime::page_loaded(WindowHost& host, bool finished, const std::string& url) {
+    if (!host.page_load_handler()) {
+        return;
+    }
+    for (const auto& slot : windows_) {
+        if (slot->host.data() == &host) {
+            Window window(slot);
+            host.page_load_handler()(window, PageLoadEvent{finished ? PageLoadEvent::Kind::Finished
+                                                                     : PageLoadEvent::Kind::Started,
+                                                            url});
+            return;
+        }
+    }
+}
+
+void Runtime::post_emit(std::string event, Json payload, std::optional<std::string> target) {
+    QMetaObject::invokeMethod(
+        this,
+        [this, event = std::move(event), payload = std::move(payload), target = std::move(target)] {
+            events_.deliver(event, payload, target);
+        },
+        Qt::QueuedConnection);
+}
+
+std::expected<std::shared_ptr<Tray>, std::string> Runtime::build_tray(TrayConfig config) {
+    if (config.id.empty()) {
+        return std::unexpected("a tray icon id must not be empty");
+    }
+    if (trays_.contains(config.id)) {
+        return std::unexpected("a tray icon with id `" + config.id + "` already exists");
+    }
+    auto tray = make_tray(handle(), std::move(config));
+    if (!tray) {
+        return std::unexpected(tray.error());
+    }
+    trays_.emplace((*tray)->id(), *tray);
+    return *tray;
+}
+
+std::shared_ptr<Tray> Runtime::tray_by_id(const std::string& id) const {
+    const auto found = trays_.find(id);
+    return found == trays_.end() ? nullptr : found->second;
+}
+
+GlobalShortcuts& Runtime::shortcuts() {
+    if (!shortcuts_) {
+        shortcuts_ = make_shortcuts(shortcut_service_.get());
+    }
+    return *shortcuts_;
+}
+
+DeepLink& Runtime::deep_link() {
+    if (!deep_link_) {
+        deep_link_ = make_deep_link(*this, deep_link_service_.get());
+    }
+    return *deep_link_;
+}
+
+void Runtime::request_exit(int code) { QCoreApplication::exit(code); }
+
+void Runtime::request_restart() {
+    restart_requested_ = true;
+    QCoreApplication::exit(0);
+}
+
+void Runtime::shut_down() {
+    const auto closing = std::move(windows_);
+    windows_.clear();
+    for (const auto& slot : closing) {
+        if (slot->host) {
+            delete slot->host.data();
+        }
+    }
+    trays_.clear();
+    updater_.reset();
+    shortcuts_.reset();
+    shortcut_service_.reset();
+    deep_link_.reset();
+    deep_link_service_.reset();
+    single_instance_.reset();
+    for (auto& [key, profile] : profiles_) {
+        delete profile;
+    }
+    profiles_.clear();
+}
+
+} // namespace orvane::framework::detail

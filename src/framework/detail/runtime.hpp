@@ -1,0 +1,115 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <expected>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <typeindex>
+#include <vector>
+
+#include "framework/app_builder.hpp"
+#include "framework/app_context.hpp"
+#include "framework/app_handle.hpp"
+#include "framework/detail/event_hub.hpp"
+#include "framework/detail/window_slot.hpp"
+#include "framework/runtime_message.hpp"
+
+class QWebEngineProfile;
+
+namespace orvane::framework::services {
+class SingleInstance;
+class DeepLinkService;
+class GlobalShortcuts;
+class Notifications;
+class Opener;
+} // namespace orvane::framework::services
+
+namespace orvane::framework::detail {
+
+class AssetSchemeHandler;
+class PageBridge;
+class UpdaterCommands;
+
+struct Handlers {
+    InvokeHandler invoke;
+    SetupHandler setup;
+    WindowEventHandler window_event;
+    std::vector<Plugin> plugins;
+    std::map<std::type_index, std::shared_ptr<void>> state;
+};
+
+// Everything the running application owns. Lives on the event-loop thread for the duration of run().
+class Runtime final : public QObject {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(Runtime)
+
+public:
+    Runtime(AppContext context, Handlers handlers, QStringList args);
+    ~Runtime() override;
+
+    AppHandle handle() { return AppHandle(this); }
+    const AppContext& context() const { return context_; }
+    const Handlers& handlers() const { return handlers_; }
+    const QStringList& args() const { return args_; }
+
+    // Plugins in registration order. false: another copy runs and has taken over (exit 0).
+    std::expected<bool, std::string> init_plugins();
+    bool has_plugin(const std::string& name) const;
+
+    std::expected<std::shared_ptr<Window>, std::string> build_window(WindowConfig config);
+    std::shared_ptr<WindowSlot> find_window(const std::string& label) const;
+    std::vector<std::shared_ptr<WindowSlot>> window_slots() const { return windows_; }
+    void window_event(WindowHost& host, WindowEvent& event);
+    void window_destroyed(const std::string& label);
+    void page_loaded(WindowHost& host, bool finished, const std::string& url);
+
+    // Any thread; queued to the event-loop thread in call order.
+    void post_emit(std::string event, Json payload, std::optional<std::string> target);
+    EventHub& events() { return events_; }
+
+    void handle_message(PageBridge& bridge, const std::string& doc, const std::string& text);
+
+    std::expected<std::shared_ptr<Tray>, std::string> build_tray(TrayConfig config);
+    std::shared_ptr<Tray> tray_by_id(const std::string& id) const;
+    GlobalShortcuts& shortcuts();
+    DeepLink& deep_link();
+    services::Notifications* notifications() const { return notifications_.get(); }
+    services::Opener* opener() const { return opener_.get(); }
+    UpdaterCommands* updater() const { return updater_.get(); }
+
+    void request_exit(int code);
+    void request_restart();
+    bool restart_requested() const { return restart_requested_; }
+    // Closes every window and drops the services, so a new copy can take over the single-instance name.
+    void shut_down();
+
+private:
+    QWebEngineProfile* profile_for(const std::optional<std::string>& user_agent);
+    void route(PageBridge& bridge, const std::string& doc, RuntimeMessage message);
+
+    AppContext context_;
+    Handlers handlers_;
+    QStringList args_;
+    EventHub events_;
+    std::vector<std::shared_ptr<WindowSlot>> windows_;
+    std::map<std::string, std::shared_ptr<Tray>> trays_;
+    std::map<std::string, QWebEngineProfile*> profiles_;
+    AssetSchemeHandler* scheme_handler_ = nullptr;
+    QString page_script_;
+    std::unique_ptr<services::SingleInstance> single_instance_;
+    std::unique_ptr<services::DeepLinkService> deep_link_service_;
+    std::unique_ptr<services::GlobalShortcuts> shortcut_service_;
+    std::unique_ptr<services::Notifications> notifications_;
+    std::unique_ptr<services::Opener> opener_;
+    std::unique_ptr<UpdaterCommands> updater_;
+    std::unique_ptr<GlobalShortcuts> shortcuts_;
+    std::unique_ptr<DeepLink> deep_link_;
+    bool restart_requested_ = false;
+};
+
+} // namespace orvane::framework::detail

@@ -1,0 +1,159 @@
+#include "framework/detail/window_host.hpp"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QVBoxLayout>
+#include <QWebChannel>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+#include <QWebEngineSettings>
+#include <QWebEngineView>
+
+#include "framework/detail/page_bridge.hpp"
+#include "framework/detail/runtime.hpp"
+#include "framework/detail/window_slot.hpp"
+#include "framework/window_event.hpp"
+
+namespace orvane::framework::detail {
+
+namespace {
+
+QColor to_qcolor(const Rgba& c) { return QColor(c.red, c.green, c.blue, c.alpha); }
+
+QSize logical(LogicalSize size) {
+    return QSize(static_cast<int>(size.width + 0.5), static_cast<int>(size.height + 0.5));
+}
+
+} // namespace
+
+WindowHost::WindowHost(Runtime& runtime, std::shared_ptr<WindowSlot> slot, const WindowConfig& config,
+                       QWebEngineProfile* profile, const QString& page_script)
+    : QWidget(nullptr), runtime_(runtime), slot_(std::move(slot)), on_page_load_(config.on_page_load) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QString::fromStdString(config.title));
+    Qt::WindowFlags flags = Qt::Window;
+    if (!config.decorations) {
+        flags |= Qt::FramelessWindowHint;
+    }
+    if (config.always_on_top) {
+        flags |= Qt::WindowStaysOnTopHint;
+    }
+    if (config.skip_taskbar) {
+        flags = (flags & ~Qt::Window) | Qt::Tool;
+    }
+    setWindowFlags(flags);
+
+    page_ = new QWebEnginePage(profile, this);
+    view_ = new QWebEngineView(this);
+    view_->setPage(page_);
+    page_->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+    if (config.transparent) {
+        setAttribute(Qt::WA_TranslucentBackground);
+        page_->setBackgroundColor(Qt::transparent);
+    } else if (config.background_color) {
+        const QColor color = to_qcolor(*config.background_color);
+        QPalette palette = this->palette();
+        palette.setColor(QPalette::Window, color);
+        setPalette(palette);
+        setAutoFillBackground(true);
+        page_->setBackgroundColor(color);
+    }
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(view_);
+
+    if (!page_script.isEmpty()) {
+        QWebEngineScript script;
+        script.setName(QStringLiteral("orvane-runtime"));
+        script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+        script.setWorldId(QWebEngineScript::MainWorld);
+        script.setRunsOnSubFrames(false);
+        script.setSourceCode(page_script);
+        page_->scripts().insert(script);
+    }
+    bridge_ = new PageBridge(runtime_, slot_, page_);
+    auto* channel = new QWebChannel(page_);
+    channel->registerObject(QStringLiteral("orvane"), bridge_);
+    page_->setWebChannel(channel, QWebEngineScript::MainWorld);
+
+    connect(page_, &QWebEnginePage::loadStarted, this,
+            [this] { runtime_.page_loaded(*this, false, page_->url().toEncoded().toStdString()); });
+    connect(page_, &QWebEnginePage::loadFinished, this,
+            [this](bool) { runtime_.page_loaded(*this, true, page_->url().toEncoded().toStdString()); });
+
+    const QSize inner = logical(config.inner_size);
+    resize(inner);
+    if (config.min_inner_size) {
+        setMinimumSize(logical(*config.min_inner_size));
+    }
+    if (!config.resizable) {
+        setFixedSize(inner);
+    }
+    if (config.center) {
+        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+            QRect frame(QPoint(0, 0), inner);
+            frame.moveCenter(screen->availableGeometry().center());
+            move(frame.topLeft());
+        }
+    }
+    if (!config.focused) {
+        setAttribute(Qt::WA_ShowWithoutActivating);
+    }
+}
+
+WindowHost::~WindowHost() {
+    const std::string label = slot_->label;
+    slot_->host = nullptr;
+    // The view must go before the page it shows, and both before the profile the runtime owns.
+    delete view_;
+    delete page_;
+    WindowEvent event;
+    event.kind = WindowEvent::Kind::Destroyed;
+    runtime_.window_event(*this, event);
+    runtime_.window_destroyed(label);
+}
+
+const std::string& WindowHost::label() const { return slot_->label; }
+
+void WindowHost::load(const QUrl& url) { page_->load(url); }
+
+void WindowHost::closeEvent(QCloseEvent* event) {
+    WindowEvent window_event;
+    window_event.kind = WindowEvent::Kind::CloseRequested;
+    runtime_.window_event(*this, window_event);
+    if (window_event.close_prevented()) {
+        event->ignore();
+    } else {
+        event->accept();
+    }
+}
+
+void WindowHost::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange) {
+        WindowEvent window_event;
+        window_event.kind = isActiveWindow() ? WindowEvent::Kind::Focused : WindowEvent::Kind::Blurred;
+        runtime_.window_event(*this, window_event);
+    }
+}
+
+void WindowHost::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    WindowEvent window_event;
+    window_event.kind = WindowEvent::Kind::Moved;
+    runtime_.window_event(*this, window_event);
+}
+
+void WindowHost::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    WindowEvent window_event;
+    window_event.kind = WindowEvent::Kind::Resized;
+    runtime_.window_event(*this, window_event);
+}
+
+} // namespace orvane::framework::detail

@@ -1,0 +1,135 @@
+// The native runtime of every page. Wrapped by the framework in a function together with qwebchannel.js.
+'use strict';
+if (window.__ORVANE__) {
+    return;
+}
+const doc = Array.from(crypto.getRandomValues(new Uint8Array(16)), (b) => b.toString(16).padStart(2, '0')).join('');
+const calls = new Map();
+const channels = new Map();
+const queue = [];
+let nextId = 1;
+let bridge = null;
+
+function send(text) {
+    if (bridge) {
+        bridge.invoke(doc, text);
+    } else {
+        queue.push(text);
+    }
+}
+
+function connect(attempt) {
+    if (typeof qt === 'undefined' || !qt.webChannelTransport) {
+        if (attempt < 200) {
+            setTimeout(() => connect(attempt + 1), 5);
+        }
+        return;
+    }
+    new QWebChannel(qt.webChannelTransport, (channel) => {
+        bridge = channel.objects.orvane;
+        bridge.response.connect((d, id, ok, text) => {
+            if (d !== doc) return;
+            const call = calls.get(id);
+            if (!call) return;
+            calls.delete(id);
+            call.channels.forEach((c) => channels.delete(c));
+            let value = null;
+            try {
+                value = JSON.parse(text);
+            } catch (e) {
+                value = String(text);
+            }
+            if (ok) call.resolve(value);
+            else call.reject(value);
+        });
+        bridge.message.connect((d, id, text) => {
+            if (d !== doc) return;
+            const handler = channels.get(id);
+            if (!handler) return;
+            let value = null;
+            try {
+                value = JSON.parse(text);
+            } catch (e) {
+                return;
+            }
+            try {
+                handler(value);
+            } catch (e) {
+                setTimeout(() => {
+                    throw e;
+                });
+            }
+        });
+        queue.splice(0).forEach((text) => bridge.invoke(doc, text));
+    });
+}
+
+function invoke(cmd, args) {
+    return new Promise((resolve, reject) => {
+        if (typeof cmd !== 'string') {
+            reject('command name must be a string');
+            return;
+        }
+        let payload = args === undefined || args === null ? {} : args;
+        let bytes = false;
+        const created = [];
+        if (payload instanceof ArrayBuffer || ArrayBuffer.isView(payload)) {
+            const view = payload instanceof ArrayBuffer ? new Uint8Array(payload)
+                : new Uint8Array(payload.buffer, payload.byteOffset, payload.byteLength);
+            payload = Array.from(view);
+            bytes = true;
+        } else if (typeof payload === 'object' && !Array.isArray(payload)) {
+            const copy = {};
+            for (const key of Object.keys(payload)) {
+                const value = payload[key];
+                if (typeof value === 'function') {
+                    const channel = nextId++;
+                    channels.set(channel, value);
+                    created.push(channel);
+                    copy[key] = { __channel: channel };
+                } else {
+                    copy[key] = value;
+                }
+            }
+            payload = copy;
+        }
+        const id = nextId++;
+        let text;
+        try {
+            text = JSON.stringify({ cmd, callback: id, payload, bytes });
+        } catch (e) {
+            created.forEach((c) => channels.delete(c));
+            reject(String(e));
+            return;
+        }
+        calls.set(id, { resolve, reject, channels: created });
+        send(text);
+    });
+}
+
+function listen(event, handler) {
+    const id = nextId++;
+    channels.set(id, (message) => handler(message && message.payload));
+    return invoke('plugin:event|listen', { event, handler: id }).then(
+        (eventId) => () => {
+            channels.delete(id);
+            invoke('plugin:event|unlisten', { event, eventId }).catch(() => {});
+        },
+        (error) => {
+            channels.delete(id);
+            throw error;
+        });
+}
+
+function emit(event, payload) {
+    return invoke('plugin:event|emit', { event, payload: payload === undefined ? null : payload }).then(() => undefined);
+}
+
+Object.defineProperty(window, '__ORVANE_NATIVE__', { value: true, enumerable: false, configurable: false, writable: false });
+Object.defineProperty(window, '__ORVANE__', {
+    value: Object.freeze({ invoke, listen, emit }),
+    enumerable: false,
+    configurable: false,
+    writable: false,
+});
+connect(0);

@@ -1,0 +1,170 @@
+#include "framework/window.hpp"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWebEnginePage>
+#include <QWindow>
+#include <cmath>
+#include <type_traits>
+
+#include "framework/detail/window_host.hpp"
+#include "framework/detail/window_slot.hpp"
+
+namespace orvane::framework {
+
+using detail::WindowHost;
+
+namespace {
+
+std::expected<WindowHost*, std::string> alive(const detail::WindowSlot& slot) {
+    if (!slot.host) {
+        return std::unexpected("window `" + slot.label + "` no longer exists");
+    }
+    return slot.host.data();
+}
+
+// std::expected::transform is missing from this standard library.
+template <typename F> auto with_host(const detail::WindowSlot& slot, F&& body) {
+    using R = std::invoke_result_t<F, WindowHost*>;
+    using Result = std::expected<R, std::string>;
+    auto host = alive(slot);
+    if (!host) {
+        return Result(std::unexpect, host.error());
+    }
+    if constexpr (std::is_void_v<R>) {
+        body(*host);
+        return Result();
+    } else {
+        return Result(body(*host));
+    }
+}
+
+double ratio(const WindowHost* host) { return host->devicePixelRatioF(); }
+
+int to_physical(int logical, double scale) { return static_cast<int>(std::lround(logical * scale)); }
+int to_logical(std::int64_t physical, double scale) { return static_cast<int>(std::lround(physical / scale)); }
+
+} // namespace
+
+Window::Window(std::shared_ptr<detail::WindowSlot> slot) : slot_(std::move(slot)) {}
+Window::~Window() = default;
+
+const std::string& Window::label() const { return slot_->label; }
+
+std::expected<void, std::string> Window::show() {
+    return with_host(*slot_, [](WindowHost* host) {
+        host->show();
+        host->raise();
+    });
+}
+
+std::expected<void, std::string> Window::hide() {
+    return with_host(*slot_, [](WindowHost* host) { host->hide(); });
+}
+
+std::expected<void, std::string> Window::unminimize() {
+    return with_host(*slot_, [](WindowHost* host) {
+        if (host->isMinimized()) {
+            host->setWindowState(host->windowState() & ~Qt::WindowMinimized);
+        }
+    });
+}
+
+std::expected<void, std::string> Window::set_focus() {
+    return with_host(*slot_, [](WindowHost* host) {
+        host->raise();
+        host->activateWindow();
+    });
+}
+
+std::expected<void, std::string> Window::center() {
+    return with_host(*slot_, [](WindowHost* host) {
+        const QScreen* screen = host->screen() ? host->screen() : QGuiApplication::primaryScreen();
+        if (screen) {
+            QRect frame = host->frameGeometry();
+            frame.moveCenter(screen->availableGeometry().center());
+            host->move(frame.topLeft());
+        }
+    });
+}
+
+std::expected<void, std::string> Window::close() {
+    return with_host(*slot_, [](WindowHost* host) { host->close(); });
+}
+
+std::expected<void, std::string> Window::set_title(const std::string& title) {
+    return with_host(*slot_, [&](WindowHost* host) { host->setWindowTitle(QString::fromStdString(title)); });
+}
+
+std::expected<bool, std::string> Window::is_visible() const {
+    return with_host(*slot_, [](WindowHost* host) { return host->isVisible(); });
+}
+
+std::expected<bool, std::string> Window::is_minimized() const {
+    return with_host(*slot_, [](WindowHost* host) { return host->isMinimized(); });
+}
+
+std::expected<bool, std::string> Window::is_focused() const {
+    return with_host(*slot_, [](WindowHost* host) { return host->isActiveWindow(); });
+}
+
+std::expected<std::string, std::string> Window::title() const {
+    return with_host(*slot_, [](WindowHost* host) { return host->windowTitle().toStdString(); });
+}
+
+std::expected<PhysicalPosition, std::string> Window::outer_position() const {
+    return with_host(*slot_, [](WindowHost* host) {
+        const QPoint p = host->frameGeometry().topLeft();
+        return PhysicalPosition{to_physical(p.x(), ratio(host)), to_physical(p.y(), ratio(host))};
+    });
+}
+
+std::expected<PhysicalPosition, std::string> Window::inner_position() const {
+    return with_host(*slot_, [](WindowHost* host) {
+        const QPoint p = host->geometry().topLeft();
+        return PhysicalPosition{to_physical(p.x(), ratio(host)), to_physical(p.y(), ratio(host))};
+    });
+}
+
+std::expected<PhysicalSize, std::string> Window::outer_size() const {
+    return with_host(*slot_, [](WindowHost* host) {
+        const QSize s = host->frameGeometry().size();
+        return PhysicalSize{static_cast<std::uint32_t>(to_physical(s.width(), ratio(host))),
+                            static_cast<std::uint32_t>(to_physical(s.height(), ratio(host)))};
+    });
+}
+
+std::expected<PhysicalSize, std::string> Window::inner_size() const {
+    return with_host(*slot_, [](WindowHost* host) {
+        const QSize s = host->size();
+        return PhysicalSize{static_cast<std::uint32_t>(to_physical(s.width(), ratio(host))),
+                            static_cast<std::uint32_t>(to_physical(s.height(), ratio(host)))};
+    });
+}
+
+std::expected<double, std::string> Window::scale_factor() const {
+    return with_host(*slot_, [](WindowHost* host) { return ratio(host); });
+}
+
+std::expected<void, std::string> Window::set_position(PhysicalPosition position) {
+    return with_host(*slot_, [&](WindowHost* host) {
+        // QWidget::move places the frame's top-left corner for top-level windows.
+        host->move(to_logical(position.x, ratio(host)), to_logical(position.y, ratio(host)));
+    });
+}
+
+std::expected<void, std::string> Window::set_size(PhysicalSize size) {
+    return with_host(*slot_, [&](WindowHost* host) {
+        host->resize(to_logical(size.width, ratio(host)), to_logical(size.height, ratio(host)));
+    });
+}
+
+std::expected<void, std::string> Window::eval(const std::string& script) {
+    return with_host(*slot_, [&](WindowHost* host) { host->page()->runJavaScript(QString::fromStdString(script)); });
+}
+
+std::expected<std::string, std::string> Window::url() const {
+    return with_host(*slot_, [](WindowHost* host) { return host->page()->url().toEncoded().toStdString(); });
+}
+
+} // namespace orvane::framework
