@@ -1,7 +1,7 @@
 import { afterAll, afterEach, beforeAll, describe, expect, test, vi } from 'vitest';
 import type { AuthSession } from '../auth/session-storage';
 import { header, json, startServer, type Reply, type TestServer } from '../testing/httpServer';
-import { newUuid, OrvaneApiClient, OrvaneApiError } from './client';
+import { newUuid, OrvaneApiClient, OrvaneApiError, type SessionSource } from './client';
 
 const UUID_V4 = /^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/;
 
@@ -41,7 +41,7 @@ afterEach(() => {
   handler = () => json(200, {});
 });
 
-function client(auth = fakeAuth('tok', 'tok2'), extra: Partial<ConstructorParameters<typeof OrvaneApiClient>[0]> = {}) {
+function client(auth: SessionSource = fakeAuth('tok', 'tok2'), extra: Partial<ConstructorParameters<typeof OrvaneApiClient>[0]> = {}) {
   return new OrvaneApiClient({ baseUrl: `${server.origin}//`, platform: 'windows', appVersion: '1.11.0', auth, ...extra });
 }
 
