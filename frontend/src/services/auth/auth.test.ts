@@ -281,7 +281,7 @@ describe('requests and their headers', () => {
     ['reset status message', (c) => c.resetPasswordForEmail('a@b.c'), { status: 500 }, 'Could not send reset email (500).'],
   ])('%s', async (_label, call, reply, message) => {
     handler = () => reply;
-    const failure = await call(auth()).catch((e: Error) => e);
+    const failure = (await call(auth()).catch((e: unknown) => e)) as Error;
     expect(failure).toBeInstanceOf(Error);
     expect(failure.message).toBe(message);
     expect(failure.name).not.toBe('OrvaneApiError');
