@@ -1,0 +1,115 @@
+import { join } from 'node:path';
+import type { Page, Route } from 'playwright-core';
+import { afterAll, beforeAll, describe, expect, inject, it } from 'vitest';
+import { CONSOLE_START_URL, SERVICE_ORIGIN } from '../../src/config';
+import { BROWSER_BRIDGE_START_ERROR } from '../../src/native/wrappers';
+import { ARTIFACTS, type Chromium, launchChromium } from './chromium';
+
+const base = inject('frontendUrl');
+let chromium: Chromium;
+
+beforeAll(async () => {
+  chromium = await launchChromium();
+});
+
+afterAll(async () => {
+  await chromium?.close();
+});
+
+async function newPage(): Promise<Page> {
+  const page = await chromium.context.newPage();
+  page.on('pageerror', (error) => {
+    throw error;
+  });
+  return page;
+}
+
+const cors = {
+  'Access-Control-Allow-Origin': '*',
+  'Access-Control-Allow-Headers': '*',
+  'Access-Control-Allow-Methods': 'GET, POST, DELETE, PATCH, OPTIONS',
+};
+
+function json(route: Route, body: unknown, status = 200) {
+  return route.fulfill({ status, headers: { ...cors, 'Content-Type': 'application/json' }, body: JSON.stringify(body) });
+}
+
+describe('built front end in Chromium, outside the program', () => {
+  it('splash replaces itself by the console start URL after 1,340 ms', async () => {
+    const page = await newPage();
+    const consoleRequests: string[] = [];
+    await page.route(`${new URL(CONSOLE_START_URL).origin}/**`, (route) => {
+      consoleRequests.push(route.request().url());
+      return route.fulfill({ status: 200, contentType: 'text/html', body: '<title>console</title>' });
+    });
+    const started = Date.now();
+    await page.goto(`${base}/index.html`);
+    await page.waitForSelector('.ov-splash-root.is-ready');
+    const entries = await page.evaluate(() => history.length);
+    expect(await page.textContent('.ov-splash-caption')).toBe('Preparing workspace');
+    expect(await page.locator('.ov-splash-update').count()).toBe(0);
+    await page.screenshot({ path: join(ARTIFACTS, 'splash.png') });
+
+    await page.waitForURL(CONSOLE_START_URL, { timeout: 10_000 });
+    expect(Date.now() - started).toBeGreaterThanOrEqual(1_340);
+    expect(consoleRequests).toEqual([CONSOLE_START_URL]);
+    expect(await page.evaluate(() => history.length)).toBe(entries);
+    await page.close();
+  });
+
+  it('Quick Ask shows the error object message when the goal cannot be sent', async () => {
+    const page = await newPage();
+    await page.goto(`${base}/index.html#/spotlight`);
+    const input = page.getByPlaceholder('Ask Orvane or @mention a specialist\u2026');
+    await expect.poll(() => page.evaluate(() => document.activeElement?.tagName)).toBe('INPUT');
+    await page.getByText('@tobren', { exact: true }).click();
+    await input.pressSequentially('draft the release notes');
+    await input.press('Enter');
+    await page.getByText('The Orvane desktop runtime is not available in this page.').waitFor();
+    expect(await input.inputValue()).toBe('@tobren draft the release notes');
+    await page.screenshot({ path: join(ARTIFACTS, 'quick-ask.png') });
+    await page.close();
+  });
+
+  it('Local Bridge shows Stopped and the runtime message after Mint & Connect', async () => {
+    const page = await newPage();
+    const tunnel = {
+      id: 'tun-1',
+      label: 'Windows Workstation',
+      allowedTargets: ['http://localhost:3000', 'http://127.0.0.1:8080'],
+      permissions: 'read_only',
+    };
+    let tunnels: unknown[] = [];
+    const created: unknown[] = [];
+    await page.route(`${SERVICE_ORIGIN}/**`, async (route) => {
+      const request = route.request();
+      const url = new URL(request.url());
+      if (request.method() === 'OPTIONS') return route.fulfill({ status: 204, headers: cors });
+      if (url.pathname !== '/api/bridge') return json(route, { error: 'not here' }, 404);
+      if (request.method() === 'POST') {
+        created.push(request.postDataJSON());
+        tunnels = [tunnel];
+        return json(route, { tunnel, connectorToken: 'ov_bridge_demo' }, 201);
+      }
+      return json(route, { tunnels });
+    });
+    await page.goto(`${base}/index.html#/bridge`);
+    await page.getByText('Local Bridge: Stopped').waitFor();
+    await page.getByText('No bridge tunnels configured yet. Create one above to securely reach local services.').waitFor();
+    await page.getByText('Mint & Connect').click();
+    await page.getByText(BROWSER_BRIDGE_START_ERROR).waitFor();
+    expect(created).toEqual([
+      { label: 'Windows Workstation', allowedTargets: tunnel.allowedTargets, permissions: 'read_only' },
+    ]);
+    await page.getByText('http://localhost:3000, http://127.0.0.1:8080 · read_only').waitFor();
+    expect(await page.getByPlaceholder('ov_bridge_... token').inputValue()).toBe('ov_bridge_demo');
+    await page.getByText('Local Bridge: Stopped').waitFor();
+    await page.screenshot({ path: join(ARTIFACTS, 'local-bridge.png'), fullPage: true });
+
+    await page.getByLabel('Revoke bridge Windows Workstation').click();
+    await page.getByText('Revoke bridge tunnel?').waitFor();
+    await page.screenshot({ path: join(ARTIFACTS, 'local-bridge-revoke.png') });
+    await page.getByText('Cancel').click();
+    await page.close();
+  });
+});

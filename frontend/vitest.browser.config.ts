@@ -1,0 +1,13 @@
+import { defineConfig } from 'vitest/config';
+
+// Drives the built front end in Debian's Chromium; kept apart from the unit suite of vite.config.ts.
+export default defineConfig({
+  test: {
+    include: ['tests/browser/**/*.browser.ts'],
+    environment: 'node',
+    globalSetup: ['tests/browser/globalSetup.ts'],
+    testTimeout: 60_000,
+    hookTimeout: 180_000,
+    fileParallelism: false,
+  },
+});
