@@ -1,6 +1,6 @@
-// Run plain for the file figures; through tests/support/keyring-session.sh for the keyring figures;
-// with --benchmark_filter=NoService under `dbus-run-session` (a bus without a keyring) or with
-// DBUS_SESSION_BUS_ADDRESS unset for the cost of a command when no Secret Service runs.
+// Run plain for the file figures and through tests/support/keyring-session.sh for the keyring figures. The NoService
+// figures: with DBUS_SESSION_BUS_ADDRESS unset (no bus at all), or under `dbus-run-session` on a headless machine
+// (the keyring is activatable but has no unlocked collection, so every write is refused).
 #include "session_store/commands.hpp"
 #include "session_store/secret_service_store.hpp"
 
@@ -75,10 +75,9 @@ void BM_FileGet(benchmark::State& state) {
     run_set_get(state, store, true);
 }
 
-// The whole default command, including the bus probe, where no Secret Service answers.
+// The whole default command, bus probe included, in whatever session this runs in; meant for one without a
+// usable Secret Service.
 void BM_NoServiceGet(benchmark::State& state) {
-    if (ss::probe_secret_service())
-        return state.SkipWithError("a Secret Service runs here");
     Folder folder;
     ::setenv("XDG_DATA_HOME", folder.path.c_str(), 1);
     std::ostringstream silence;
@@ -91,8 +90,6 @@ void BM_NoServiceGet(benchmark::State& state) {
 }
 
 void BM_NoServiceSet(benchmark::State& state) {
-    if (ss::probe_secret_service())
-        return state.SkipWithError("a Secret Service runs here");
     Folder folder;
     ::setenv("XDG_DATA_HOME", folder.path.c_str(), 1);
     std::ostringstream silence;

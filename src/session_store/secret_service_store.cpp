@@ -160,6 +160,9 @@ std::expected<void, std::string> probe_secret_service() {
     GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
     if (!bus)
         return std::unexpected(missing + " (" + take_error(error, "no D-Bus session bus") + ")");
+    // GLib's shared session connection (libsecret uses it too) would otherwise end the whole program when the
+    // bus goes away.
+    g_dbus_connection_set_exit_on_close(bus, FALSE);
     auto owned = bus_call_bool(bus, "NameHasOwner");
     const bool usable = (owned && *owned) || (owned && is_activatable(bus));
     g_object_unref(bus);

@@ -128,15 +128,22 @@ std::expected<PublicKey, std::string> parse_public_key(std::string_view encoded)
     return std::unexpected(bad);
 }
 
-std::expected<void, std::string> verify_file(const PublicKey& key, std::string_view signature,
-                                             const std::filesystem::path& file) {
-    if (sodium_init() < 0)
-        return std::unexpected("The signature library cannot be initialised.");
+std::expected<void, std::string> check_signature_key(const PublicKey& key, std::string_view signature) {
     auto sig = parse_signature(signature);
     if (!sig)
         return std::unexpected(sig.error());
     if (sig->key_id != key.key_id)
         return std::unexpected("The update was signed with a key this program does not trust.");
+    return {};
+}
+
+std::expected<void, std::string> verify_file(const PublicKey& key, std::string_view signature,
+                                             const std::filesystem::path& file) {
+    if (sodium_init() < 0)
+        return std::unexpected("The signature library cannot be initialised.");
+    if (auto checked = check_signature_key(key, signature); !checked)
+        return checked;
+    auto sig = parse_signature(signature);
 
     int verified = -1;
     if (sig->algorithm[0] == 'E' && sig->algorithm[1] == 'D') {

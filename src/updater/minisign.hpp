@@ -17,6 +17,9 @@ struct PublicKey {
 // `encoded` is the Base64 text of a whole minisign public-key file (comment line and key line).
 std::expected<PublicKey, std::string> parse_public_key(std::string_view encoded);
 
+// Checks, before anything is downloaded, that `signature` is a well-formed minisign signature made with `key`.
+std::expected<void, std::string> check_signature_key(const PublicKey& key, std::string_view signature);
+
 // Checks a minisign signature (the .minisig text, or its Base64) over the file's content: the key id, the
 // signature in either the legacy (Ed) or the prehashed BLAKE2b-512 (ED) form, and the trusted comment's
 // global signature. Errors are texts a user can read.

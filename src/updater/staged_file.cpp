@@ -65,6 +65,14 @@ std::expected<void, std::string> StagedFile::commit() {
     return {};
 }
 
+std::expected<std::filesystem::path, std::string> install_target(const std::filesystem::path& configured) {
+    std::error_code ec;
+    auto resolved = std::filesystem::canonical(configured, ec);
+    if (ec)
+        return std::unexpected("The program's own file cannot be found (" + ec.message() + ").");
+    return resolved;
+}
+
 std::expected<std::filesystem::path, std::string> running_executable() {
     std::error_code ec;
     auto path = std::filesystem::read_symlink("/proc/self/exe", ec);

@@ -30,6 +30,9 @@ private:
     bool committed_ = false;
 };
 
+// The file an update replaces: a symbolic link is followed, so the link stays and its file is swapped.
+std::expected<std::filesystem::path, std::string> install_target(const std::filesystem::path& configured);
+
 // The file this process was started from.
 std::expected<std::filesystem::path, std::string> running_executable();
 

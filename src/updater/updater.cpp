@@ -72,8 +72,10 @@ std::expected<void, std::string> download_and_install(const UpdaterConfig& confi
     auto key = parse_public_key(config.pubkey);
     if (!key)
         return std::unexpected(key.error());
+    if (auto signed_by = check_signature_key(*key, update.signature); !signed_by)
+        return std::unexpected(signed_by.error() + " Nothing was installed.");
 
-    auto target = config.executable.empty() ? running_executable() : config.executable;
+    auto target = config.executable.empty() ? running_executable() : install_target(config.executable);
     if (!target)
         return std::unexpected(target.error());
     auto staged = StagedFile::beside(*target);

@@ -136,6 +136,17 @@ TEST_F(Updater, LegacySignatureAndUnknownLengthAlsoInstall) {
     EXPECT_EQ(slurp(config.executable), new_program);
 }
 
+TEST_F(Updater, ALinkedExecutableKeepsItsLink) {
+    const auto link = kit.dir() / "orvane-link";
+    std::filesystem::create_symlink(config.executable, link);
+    const auto real = config.executable;
+    config.executable = link;
+    ASSERT_TRUE(download_and_install(
+        config, update("1.12.0", server.url("/orvane-1.12.0"), kit.sign("release", package)), nullptr));
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(slurp(real), new_program);
+}
+
 struct Refusal {
     const char* name;
     std::string version;
@@ -170,7 +181,7 @@ TEST_P(UpdaterRefuses, AndLeavesTheExecutableAlone) {
     EXPECT_EQ(result.error(), r.error);
     EXPECT_EQ(slurp(config.executable), old_program);
     EXPECT_EQ(files_beside_executable(), 0u);
-    if (r.path == "http" || r.signer.empty() || r.version != "1.12.0") {
+    if (r.path == "http" || r.signer.empty() || r.signer == "other" || r.version != "1.12.0") {
         EXPECT_FALSE(reported_progress) << "refused before downloading";
     }
 }
