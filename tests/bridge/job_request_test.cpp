@@ -1,0 +1,65 @@
+#include "bridge/job_request.hpp"
+
+#include <gtest/gtest.h>
+
+namespace orvane::bridge {
+namespace {
+
+PreparedJob job(std::string target, std::optional<std::string> path, std::optional<std::string> method = {}) {
+    BridgeJobPayload payload;
+    payload.id = "j";
+    payload.target = std::move(target);
+    payload.path = std::move(path);
+    payload.method = std::move(method);
+    return PreparedJob(std::move(payload));
+}
+
+TEST(JobRequest, JoinsTargetAndPath) {
+    EXPECT_EQ(job("http://localhost:3000//", std::nullopt).url, "http://localhost:3000/");
+    EXPECT_EQ(job("http://localhost:3000/api/", "/users?x=1").url, "http://localhost:3000/api/users?x=1");
+    EXPECT_EQ(job("http://localhost:3000", "users").url, "http://localhost:3000users");
+}
+
+TEST(JobRequest, MethodTextAndSentMethod) {
+    const auto post = job("http://a", "/", "post");
+    EXPECT_EQ(post.method_text, "POST");
+    EXPECT_EQ(build_job_request(post).method, "POST");
+    const auto spaced = job("http://a", "/", "get it");
+    EXPECT_EQ(spaced.method_text, "GET IT");
+    EXPECT_EQ(build_job_request(spaced).method, "GET");
+    EXPECT_EQ(job("http://a", "/").method_text, "GET");
+    EXPECT_EQ(build_job_request(job("http://a", "/", "x-custom~")).method, "X-CUSTOM~");
+}
+
+TEST(JobRequest, SendsTheNormalisedUrl) {
+    EXPECT_EQ(build_job_request(job("HTTP://LOCALHOST:80", "/a/./b/../c d")).url, "http://localhost/a/c%20d");
+}
+
+TEST(JobRequest, BodyGetsJsonContentTypeUnlessTheJobSetsOne) {
+    auto with_body = job("http://a", "/");
+    with_body.payload.body = nlohmann::json{{"b", 1}, {"a", 2}};
+    auto request = build_job_request(with_body);
+    EXPECT_EQ(request.body, R"({"a":2,"b":1})");
+    EXPECT_EQ(request.headers,
+              (std::vector<std::pair<std::string, std::string>>{{"Content-Type", "application/json"}}));
+
+    with_body.payload.headers = std::unordered_map<std::string, std::string>{{"content-TYPE", "text/plain"}};
+    request = build_job_request(with_body);
+    EXPECT_EQ(request.headers, (std::vector<std::pair<std::string, std::string>>{{"content-TYPE", "text/plain"}}));
+
+    EXPECT_FALSE(build_job_request(job("http://a", "/")).body);
+    EXPECT_TRUE(build_job_request(job("http://a", "/")).headers.empty());
+}
+
+TEST(HeaderRules, TokensAndValues) {
+    EXPECT_TRUE(is_http_token("X-Custom_1!#$%&'*+.^`|~"));
+    EXPECT_FALSE(is_http_token(""));
+    EXPECT_FALSE(is_http_token("Bad Name"));
+    EXPECT_FALSE(is_http_token("a:b"));
+    EXPECT_TRUE(is_valid_header_value("a\tb \xC3\xA9"));
+    EXPECT_FALSE(is_valid_header_value("a\r\nInjected: 1"));
+    EXPECT_FALSE(is_valid_header_value("a\x7F"));
+}
+
+} // namespace
+} // namespace orvane::bridge
