@@ -46,9 +46,8 @@ char32_t to_lower(char32_t c) {
 }
 
 void append_encoded(std::string& out, char32_t c, EncodeSet set) {
-    if (c < 0x80) {
-        const char ch = static_cast<char>(c);
-        percent_encode_append(out, std::string_view(&ch, 1), set);
+    if (c < 0x80 && !in_encode_set(static_cast<unsigned char>(c), set)) {
+        out.push_back(static_cast<char>(c));
         return;
     }
     std::string bytes;
@@ -134,7 +133,11 @@ private:
         const auto here = static_cast<std::size_t>(pointer_);
         return here < input_.size() ? std::u32string_view(input_).substr(here) : std::u32string_view{};
     }
-    bool special() const { return url_.is_special(); }
+    bool special() const { return special_; }
+    void set_scheme(std::string scheme) {
+        url_.scheme_ = std::move(scheme);
+        special_ = is_special_scheme(url_.scheme_);
+    }
     bool special_backslash(char32_t c) const { return special() && c == '\\'; }
 
     std::expected<void, std::string> step(char32_t c);
@@ -163,6 +166,7 @@ private:
     bool at_sign_seen_ = false;
     bool inside_brackets_ = false;
     bool password_token_seen_ = false;
+    bool special_ = false;
 };
 
 std::expected<Url, std::string> BasicParser::run() {
@@ -276,7 +280,7 @@ std::expected<void, std::string> BasicParser::scheme(char32_t c) {
         pointer_ = -1;
         return {};
     }
-    url_.scheme_ = code_points_to_utf8(buffer_);
+    set_scheme(code_points_to_utf8(buffer_));
     buffer_.clear();
     if (url_.scheme_ == "file") {
         state_ = State::File;
@@ -299,7 +303,7 @@ std::expected<void, std::string> BasicParser::no_scheme(char32_t c) {
         return std::unexpected("missing scheme");
     }
     if (base_->has_opaque_path()) {
-        url_.scheme_ = base_->scheme_;
+        set_scheme(base_->scheme_);
         url_.opaque_path_ = base_->opaque_path_;
         url_.query_ = base_->query_;
         url_.fragment_ = std::string{};
@@ -312,7 +316,7 @@ std::expected<void, std::string> BasicParser::no_scheme(char32_t c) {
 }
 
 void BasicParser::relative(char32_t c) {
-    url_.scheme_ = base_->scheme_;
+    set_scheme(base_->scheme_);
     if (c == '/' || special_backslash(c)) {
         state_ = State::RelativeSlash;
         return;
@@ -440,7 +444,7 @@ std::expected<void, std::string> BasicParser::port(char32_t c) {
 }
 
 void BasicParser::file(char32_t c) {
-    url_.scheme_ = "file";
+    set_scheme("file");
     url_.host_ = Host{Host::Empty{}};
     if (c == '/' || c == '\\') {
         state_ = State::FileSlash;

@@ -1,5 +1,8 @@
 #include "url/percent_encoding.hpp"
 
+#include <array>
+#include <cstdint>
+
 namespace orvane::url {
 
 namespace {
@@ -21,7 +24,9 @@ int hex_value(char c) {
 
 } // namespace
 
-bool in_encode_set(unsigned char c, EncodeSet set) {
+namespace {
+
+bool compute_in_set(unsigned char c, EncodeSet set) {
     if (c < 0x20 || c > 0x7E) {
         return true;
     }
@@ -33,18 +38,39 @@ bool in_encode_set(unsigned char c, EncodeSet set) {
     case EncodeSet::Query:
         return c == ' ' || c == '"' || c == '#' || c == '<' || c == '>';
     case EncodeSet::SpecialQuery:
-        return in_encode_set(c, EncodeSet::Query) || c == '\'';
+        return compute_in_set(c, EncodeSet::Query) || c == '\'';
     case EncodeSet::Path:
-        return in_encode_set(c, EncodeSet::Query) || c == '?' || c == '^' || c == '`' || c == '{' || c == '}';
+        return compute_in_set(c, EncodeSet::Query) || c == '?' || c == '^' || c == '`' || c == '{' || c == '}';
     case EncodeSet::Userinfo:
-        return in_encode_set(c, EncodeSet::Path) || c == '/' || c == ':' || c == ';' || c == '=' || c == '@' ||
+        return compute_in_set(c, EncodeSet::Path) || c == '/' || c == ':' || c == ';' || c == '=' || c == '@' ||
                (c >= '[' && c <= '^') || c == '|';
     case EncodeSet::Component:
-        return in_encode_set(c, EncodeSet::Userinfo) || (c >= '$' && c <= '&') || c == '+' || c == ',';
+        return compute_in_set(c, EncodeSet::Userinfo) || (c >= '$' && c <= '&') || c == '+' || c == ',';
     case EncodeSet::FormUrlencoded:
-        return in_encode_set(c, EncodeSet::Component) || c == '!' || (c >= '\'' && c <= ')') || c == '~';
+        return compute_in_set(c, EncodeSet::Component) || c == '!' || (c >= '\'' && c <= ')') || c == '~';
     }
     return true;
+}
+
+constexpr std::size_t set_count = static_cast<std::size_t>(EncodeSet::FormUrlencoded) + 1;
+
+// One bit per set for every byte: the sets nest, and this keeps the per-character test to a load.
+const std::array<std::uint8_t, 256> set_table = [] {
+    std::array<std::uint8_t, 256> table{};
+    for (unsigned c = 0; c < 256; ++c) {
+        for (std::size_t s = 0; s < set_count; ++s) {
+            if (compute_in_set(static_cast<unsigned char>(c), static_cast<EncodeSet>(s))) {
+                table[c] |= static_cast<std::uint8_t>(1u << s);
+            }
+        }
+    }
+    return table;
+}();
+
+} // namespace
+
+bool in_encode_set(unsigned char c, EncodeSet set) {
+    return (set_table[c] >> static_cast<unsigned>(set)) & 1u;
 }
 
 void percent_encode_append(std::string& out, std::string_view utf8, EncodeSet set, bool space_as_plus) {
