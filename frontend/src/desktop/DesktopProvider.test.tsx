@@ -7,7 +7,7 @@ import { FakeRuntime } from '../pages/testing/fakeRuntime';
 import { FakeService } from '../pages/testing/fakeService';
 import { DesktopProvider, useDesktop } from './DesktopProvider';
 import { PREFS_KEY } from './prefs';
-import type { DesktopContextValue } from './types';
+import { type DesktopContextValue, stoppedBridgeStatus } from './types';
 
 let ctx: DesktopContextValue;
 let service: FakeService;
@@ -297,7 +297,7 @@ describe('native events', () => {
         storedSession = String(args.value);
         return null;
       })
-      .on('bridge_status', () => ({ running: false, tunnelId: null, baseUrl: null, allowedTargets: [], lastPingAt: null, jobsCompleted: 0, lastError: null, logs: [] }))
+      .on('bridge_status', () => stoppedBridgeStatus())
       .install();
   });
 

@@ -55,7 +55,8 @@ const DARK_QUERY = '(prefers-color-scheme: dark)';
 
 function darkQuery(): MediaQueryList | null {
   try {
-    return typeof window !== 'undefined' && typeof window.matchMedia === 'function' ? window.matchMedia(DARK_QUERY) : null;
+    if (typeof window === 'undefined' || typeof window.matchMedia !== 'function') return null;
+    return window.matchMedia(DARK_QUERY);
   } catch {
     return null;
   }
@@ -76,7 +77,8 @@ function sameWorkspace(workspace: Json, id: string | null): boolean {
 }
 
 function pickActiveWorkspace(workspaces: Json[], id: string | null, context: Json | null): Json | null {
-  const ctxActive = context && typeof context.activeWorkspace === 'object' ? (context.activeWorkspace as Json | null) : null;
+  const ctxActive =
+    context && typeof context.activeWorkspace === 'object' ? (context.activeWorkspace as Json | null) : null;
   return (
     workspaces.find((w) => sameWorkspace(w, id)) ??
     workspaces.find((w) => w.isActive === true) ??

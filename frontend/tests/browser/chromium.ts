@@ -10,7 +10,7 @@ export interface Chromium {
   close(): Promise<void>;
 }
 
-/** Debian's Chromium with a fresh profile; every host except loopback fails to resolve, so nothing leaves the machine. */
+/** Debian's Chromium with a fresh profile; every host but loopback fails to resolve, so nothing leaves the machine. */
 export async function launchChromium(): Promise<Chromium> {
   const profile = mkdtempSync(join(tmpdir(), 'orvane-chromium-'));
   // Playwright takes the profile folder itself and passes it on as --user-data-dir.

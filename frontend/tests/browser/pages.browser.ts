@@ -1,6 +1,6 @@
 import { join } from 'node:path';
 import type { Page, Route } from 'playwright-core';
-import { afterAll, beforeAll, describe, expect, inject, it } from 'vitest';
+import { afterAll, afterEach, beforeAll, describe, expect, inject, it } from 'vitest';
 import { CONSOLE_START_URL, SERVICE_ORIGIN } from '../../src/config';
 import { BROWSER_BRIDGE_START_ERROR } from '../../src/native/wrappers';
 import { ARTIFACTS, type Chromium, launchChromium } from './chromium';
@@ -16,13 +16,17 @@ afterAll(async () => {
   await chromium?.close();
 });
 
+const pageErrors: string[] = [];
+
 async function newPage(): Promise<Page> {
   const page = await chromium.context.newPage();
-  page.on('pageerror', (error) => {
-    throw error;
-  });
+  page.on('pageerror', (error) => pageErrors.push(error.message));
   return page;
 }
+
+afterEach(() => {
+  expect(pageErrors.splice(0)).toEqual([]);
+});
 
 const cors = {
   'Access-Control-Allow-Origin': '*',

@@ -24,7 +24,8 @@ export const DEFAULT_LABEL = 'Windows Workstation';
 export const DEFAULT_TARGETS = 'http://localhost:3000, http://127.0.0.1:8080';
 export const FALLBACK_LABEL = 'Workstation Bridge';
 export const VISIBLE_LOG_LINES = 15;
-export const PASTE_TOKEN_MESSAGE = `Paste the connector token (${CONNECTOR_TOKEN_PREFIX}...) for this tunnel or create a new tunnel.`;
+export const PASTE_TOKEN_MESSAGE =
+  `Paste the connector token (${CONNECTOR_TOKEN_PREFIX}...) for this tunnel or create a new tunnel.`;
 
 export function parseTargets(text: string): string[] {
   return text

@@ -16,7 +16,8 @@ export function progressPercent(
   switch (event.event) {
     case 'Started': {
       const length = event.data?.contentLength;
-      return { downloaded: counters.downloaded, total: typeof length === 'number' && length > 0 ? length : 0, percent: null };
+      const total = typeof length === 'number' && length > 0 ? length : 0;
+      return { downloaded: counters.downloaded, total, percent: null };
     }
     case 'Progress': {
       const chunk = event.data?.chunkLength;

@@ -36,7 +36,9 @@ export class FakeService {
     };
     this.requests.push(request);
     const url = new URL(input);
-    const route = this.routes.get(`${request.method} ${url.pathname}${url.search}`) ?? this.routes.get(`${request.method} ${url.pathname}`);
+    const route =
+      this.routes.get(`${request.method} ${url.pathname}${url.search}`) ??
+      this.routes.get(`${request.method} ${url.pathname}`);
     const reply = route ? await route(request) : { status: 404, json: { error: 'not found' } };
     if (reply instanceof Error) throw reply;
     const status = reply.status ?? 200;
