@@ -1,0 +1,12 @@
+#pragma once
+
+#include "framework/app_context.hpp"
+
+namespace orvane::config {
+
+// The permission table's check, over the framework's view of the calling page.
+framework::PermissionCheck permission_check();
+// The link opener's URL scope: mail, telephone and http(s) addresses.
+framework::UrlScope opener_scope();
+
+} // namespace orvane::config

@@ -1,0 +1,47 @@
+#include "lib/deep_links.hpp"
+
+#include "lib/main_window.hpp"
+#include "lib/tool_windows.hpp"
+#include "shell/console_url.hpp"
+#include "shell/deep_links.hpp"
+
+namespace orvane::lib {
+
+void handle_second_instance(framework::AppHandle& app, const std::vector<std::string>& args, const std::string&) {
+    const auto links = shell::filter_deep_link_args(args);
+    if (links.empty()) {
+        show_main_window(app);
+        return;
+    }
+    handle_deep_links(app, links);
+}
+
+void handle_open_url(framework::AppHandle& app, const framework::Json& payload) {
+    if (const auto links = shell::read_new_url_payload(payload)) {
+        handle_deep_links(app, *links);
+    }
+}
+
+void handle_deep_links(framework::AppHandle& app, const std::vector<std::string>& links) {
+    using Kind = shell::DeepLinkAction::Kind;
+    for (const auto& action : shell::route_deep_links(links)) {
+        switch (action.kind) {
+        case Kind::ShowMain:
+            show_main_window(app);
+            break;
+        case Kind::ToggleFloating:
+            (void)toggle_moxen_floating_window(app);
+            break;
+        case Kind::NavigateMain:
+            if (const auto main = app.get_window("main")) {
+                (void)main->eval(shell::navigation_script_assign(action.url));
+            }
+            break;
+        case Kind::EmitDeepLink:
+            app.emit(std::string(shell::deep_link_event), framework::Json(action.links));
+            break;
+        }
+    }
+}
+
+} // namespace orvane::lib

@@ -1,0 +1,14 @@
+#include "lib/guard.hpp"
+
+#include "shell/local_origin.hpp"
+
+namespace orvane::lib {
+
+std::expected<void, std::string> ensure_local_window(const framework::Window& window) {
+    if (!shell::is_admitted_window_label(window.label())) {
+        return shell::check_local_window(window.label(), std::string());
+    }
+    return shell::check_local_window(window.label(), window.url());
+}
+
+} // namespace orvane::lib

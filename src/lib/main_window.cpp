@@ -1,0 +1,69 @@
+#include "lib/main_window.hpp"
+
+#include "lib/guard.hpp"
+#include "shell/console_url.hpp"
+#include "shell/hosts.hpp"
+
+// Window operations on existing windows drop their failures throughout: a window that is gone or
+// refuses one step must not stop the next.
+
+namespace orvane::lib {
+
+void show_main_window(framework::AppHandle& app) {
+    if (const auto main = app.get_window("main")) {
+        (void)main->show();
+        (void)main->unminimize();
+        (void)main->set_focus();
+        if (const auto splash = app.get_window("splash")) {
+            (void)splash->close();
+        }
+        return;
+    }
+    if (const auto splash = app.get_window("splash")) {
+        (void)splash->show();
+        (void)splash->set_focus();
+    }
+}
+
+std::expected<void, std::string> reveal_main_window(framework::AppHandle& app, const framework::Window& caller) {
+    if (auto allowed = ensure_local_window(caller); !allowed) {
+        return allowed;
+    }
+    const auto splash = app.get_window("splash");
+    if (!splash) {
+        show_main_window(app);
+        return {};
+    }
+    if (const auto main = app.get_window("main")) {
+        if (const auto position = splash->outer_position()) {
+            (void)main->set_position(*position);
+        }
+        // The inner size of "main" takes the whole outer size of "splash".
+        if (const auto size = splash->outer_size()) {
+            (void)main->set_size(*size);
+        }
+        (void)main->show();
+        (void)main->set_focus();
+    }
+    (void)splash->close();
+    return {};
+}
+
+std::expected<void, std::string> retry_main_window(framework::AppHandle& app, const framework::Window& caller) {
+    if (auto allowed = ensure_local_window(caller); !allowed) {
+        return allowed;
+    }
+    if (const auto main = app.get_window("main")) {
+        (void)main->eval(shell::navigation_script_replace(shell::console_start_url()));
+    }
+    return {};
+}
+
+std::expected<void, std::string> relaunch_app(framework::AppHandle& app, const framework::Window& caller) {
+    if (auto allowed = ensure_local_window(caller); !allowed) {
+        return allowed;
+    }
+    app.restart();
+}
+
+} // namespace orvane::lib

@@ -1,0 +1,63 @@
+#include "lib/run.hpp"
+
+#include "bridge/bridge_manager.hpp"
+#include "config/build_app_context.hpp"
+#include "framework/app_builder.hpp"
+#include "lib/context_thread.hpp"
+#include "lib/deep_links.hpp"
+#include "lib/dispatcher.hpp"
+#include "lib/setup.hpp"
+#include "orvane_assets.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+namespace orvane::lib {
+namespace {
+
+constexpr int start_failure_code = 101;
+
+[[noreturn]] void stop(const std::string& message) {
+    std::fprintf(stderr, "%s\n", message.c_str());
+    std::fflush(stderr);
+    std::exit(start_failure_code);
+}
+
+} // namespace
+
+int run() {
+    framework::AppBuilder builder;
+    builder.manage(std::make_shared<bridge::BridgeManager>());
+    builder.plugin(
+        framework::plugins::single_instance([](framework::AppHandle& app, std::vector<std::string> args,
+                                               std::string cwd) { handle_second_instance(app, args, cwd); }));
+    builder.plugin(framework::plugins::opener());
+    builder.plugin(framework::plugins::notification());
+    builder.plugin(framework::plugins::dialog());
+    builder.plugin(framework::plugins::deep_link());
+    builder.plugin(framework::plugins::updater());
+    builder.plugin(framework::plugins::global_shortcut(handle_global_shortcut));
+    builder.invoke_handler(handle_invoke);
+    builder.setup(setup_app);
+    builder.on_window_event(handle_window_event);
+
+    auto context = assemble_context_on_thread([] { return config::build_app_context(assets::embedded()); });
+    if (!context) {
+        if (context.error().kind == ContextFailure::ThreadNotCreated) {
+            stop("unable to create thread with 8MiB stack: " + context.error().detail);
+        }
+        stop("the generated application context panicked during its creation: " + context.error().detail);
+    }
+
+    auto code = builder.run(std::move(*context));
+    if (!code) {
+        if (code.error().starts_with("Failed to setup app: ")) {
+            stop(code.error());
+        }
+        stop("error while running Orvane Desktop: " + code.error());
+    }
+    return *code;
+}
+
+} // namespace orvane::lib
