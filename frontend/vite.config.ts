@@ -1,7 +1,7 @@
 import { readFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { dirname, join } from 'node:path';
-import { createLogger, type Plugin } from 'vite';
+import type { Plugin } from 'vite';
 import { defineConfig } from 'vitest/config';
 
 const require = createRequire(import.meta.url);
@@ -40,16 +40,7 @@ function fonts(): Plugin {
   };
 }
 
-// The fonts exist only in the build output, so Vite cannot find them while it reads the stylesheet; that is expected.
-const logger = createLogger();
-const warn = logger.warn;
-logger.warn = (message, options) => {
-  if (/^\/fonts\/[\w-]+\.woff2 referenced in/.test(message)) return;
-  warn(message, options);
-};
-
 export default defineConfig({
-  customLogger: logger,
   esbuild: { jsx: 'automatic', jsxImportSource: 'preact' },
   plugins: [fonts()],
   build: {
@@ -58,6 +49,8 @@ export default defineConfig({
     assetsInlineLimit: 0,
     modulePreload: false,
     rollupOptions: {
+      // The stylesheet's font URLs name files that exist only in the output, written by the fonts step.
+      external: [/^\/fonts\//],
       output: { inlineDynamicImports: true },
     },
   },
