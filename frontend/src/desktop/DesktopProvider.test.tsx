@@ -140,6 +140,8 @@ describe('preferences through the provider', () => {
     act(() => ctx.setThemePreference('dark'));
     await settle();
     expect(document.documentElement.style.getPropertyValue('--ov-canvas')).toBe('#080E0B');
+    cleanup();
+    expect(document.documentElement.style.getPropertyValue('--ov-canvas')).toBe('');
   });
 
   it('closes the right panel in a narrow window and stores it', async () => {

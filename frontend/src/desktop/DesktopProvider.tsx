@@ -6,7 +6,7 @@ import { OrvaneApiClient } from '../services/api/client';
 import { OrvaneAuthClient } from '../services/auth/client';
 import { type AuthSession, AuthSessionStorage } from '../services/auth/session-storage';
 import { LocalOutboxStorage, OfflineOutbox, type OutboxEntry } from '../services/outbox';
-import { applyPalette, buildPalette } from '../services/palette';
+import { applyPalette, buildPalette, STYLE_TOKENS } from '../services/palette';
 import { sessionStore, trimWhiteSpace } from '../services/text';
 import { PKCE_VERIFIER_KEY, readDeepLink } from './deepLinks';
 import { useNotificationStream } from './notificationStream';
@@ -449,6 +449,14 @@ export function DesktopProvider(props: { children?: ComponentChildren }) {
   const theme = resolveTheme(themePreference, systemDark);
   const palette = useMemo(() => buildPalette(theme, accentId), [theme, accentId]);
   useEffect(() => applyPalette(palette), [palette]);
+  // The tokens belong to this route; other screens of the same window see the stylesheet's own values again.
+  useEffect(
+    () => () => {
+      if (typeof document === 'undefined') return;
+      for (const [name] of STYLE_TOKENS) document.documentElement.style.removeProperty(name);
+    },
+    [],
+  );
 
   useEffect(() => {
     client.setWorkspaceId(activeWorkspaceId);

@@ -61,6 +61,49 @@ describe('built front end in Chromium, outside the program', () => {
     await page.close();
   });
 
+  it('splash draws the update banner and the waiting screen (stand-in runtime, web view offline)', async () => {
+    const page = await newPage();
+    // A stand-in runtime, only to reach the screens that a plain browser never shows.
+    await page.addInitScript(() => {
+      const answers: Record<string, () => Promise<unknown>> = {
+        'plugin:app|version': async () => '1.11.0',
+        'plugin:updater|check': async () => ({ rid: 1, currentVersion: '1.11.0', version: '1.12.0', date: null, body: null }),
+        'plugin:updater|download_and_install': () => Promise.reject('signature check failed'),
+      };
+      Object.assign(window, {
+        __ORVANE_NATIVE__: true,
+        __ORVANE__: {
+          invoke: (cmd: string) => (answers[cmd] ?? (async () => null))(),
+          listen: async () => () => undefined,
+          emit: async () => undefined,
+        },
+      });
+    });
+    await page.clock.install();
+    await page.goto(`${base}/index.html`);
+    await chromium.context.setOffline(true);
+    try {
+      await page.clock.runFor(600);
+      await page.getByText('Update v1.12.0 ready').waitFor();
+      expect(await page.textContent('.ov-splash-caption')).toBe('Preparing workspace \u00b7 v1.11.0');
+      await page.screenshot({ path: join(ARTIFACTS, 'splash-update.png') });
+
+      await page.getByText('Install & Restart').click();
+      await page.getByText('Update installation failed.').waitFor();
+      await page.getByText('Retry Update').waitFor();
+      await page.getByText('Continue').waitFor();
+      await page.screenshot({ path: join(ARTIFACTS, 'splash-update-error.png') });
+
+      await page.clock.runFor(6_500);
+      await page.getByText('Waiting for Workspace Console').waitFor();
+      expect(await page.textContent('code')).toBe(new URL(CONSOLE_START_URL).host);
+      await page.screenshot({ path: join(ARTIFACTS, 'splash-offline.png') });
+    } finally {
+      await chromium.context.setOffline(false);
+      await page.close();
+    }
+  });
+
   it('Quick Ask shows the error object message when the goal cannot be sent', async () => {
     const page = await newPage();
     await page.goto(`${base}/index.html#/spotlight`);
