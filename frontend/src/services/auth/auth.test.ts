@@ -204,6 +204,20 @@ describe('getSession and refreshSession', () => {
     expect(stored()).toEqual(session(NOW));
   });
 
+  test.each<[string, Reply]>([
+    ['deeply nested JSON', { status: 200, body: '['.repeat(200_000) + ']'.repeat(200_000) }],
+    ['a huge text', { status: 200, body: 'x'.repeat(4 * 1024 * 1024) }],
+    ['tokens of the wrong type', json(200, { access_token: 5, refresh_token: 'r', user: { id: 1 } })],
+    ['a user that is a text', json(200, { access_token: 'a', refresh_token: 'r', user: 'me' })],
+  ])('a refresh answered with %s fails and keeps the session', async (_label, reply) => {
+    store(session(NOW));
+    handler = () => reply;
+    const client = auth();
+    await expect(client.refreshSession()).rejects.toThrow('Authentication failed');
+    expect(await client.getSession()).toBeNull();
+    expect(stored()).toEqual(session(NOW));
+  });
+
   test('without a stored session no refresh is sent', async () => {
     expect(await auth().refreshSession()).toBeNull();
     expect(server.requests).toHaveLength(0);
@@ -325,6 +339,16 @@ describe('requests and their headers', () => {
     expect(header(server.requests[0], 'authorization')).toBe('Bearer a1');
     expect(header(server.requests[0], 'content-type')).toBeUndefined();
     handler = () => json(403, { user: { id: 'x' } });
+    expect(await auth().getMe()).toBeNull();
+  });
+
+  test.each([
+    ['a user that is not a record', json(200, { user: 'me' })],
+    ['no user', json(200, {})],
+    ['a text answer', { status: 200, body: 'ok' }],
+  ])('getMe with %s gives none', async (_label, reply) => {
+    store(session(NOW + 1e6));
+    handler = () => reply;
     expect(await auth().getMe()).toBeNull();
   });
 
