@@ -1,6 +1,7 @@
 #include "url/idna.hpp"
 
 #include "url/host_code_points.hpp"
+#include "url/punycode.hpp"
 #include "url/unicode.hpp"
 
 #include <cstdlib>
@@ -10,6 +11,10 @@
 namespace orvane::url {
 
 namespace {
+
+// libidn2 refuses longer labels anyway; the bounds keep the quadratic Punycode steps small.
+constexpr std::size_t max_label_code_points = 256;
+constexpr std::size_t max_ace_length = 1024;
 
 char ascii_lower(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c;
@@ -75,8 +80,52 @@ bool has_deviation_or_rtl(std::string_view label) {
     return false;
 }
 
-// libidn2 applies the hyphen and DNS length checks to the whole name, which the URL settings leave out; labels that
-// need no mapping therefore stay out of it, and only labels with non-ASCII or ACE text go through idn2_lookup_u8.
+LookupResult lookup_uts46(const std::string& label) {
+    auto result = lookup(label, IDN2_NONTRANSITIONAL);
+    // Non-transitional lookup adds the IDNA2008 code point table, which refuses symbols that UTS #46 keeps (e.g.
+    // U+2603). Without deviation characters both processings map alike, and transitional lookup skips that table;
+    // it also skips the bidi rule, so right-to-left labels keep the strict answer.
+    if (result.error_code == IDN2_DISALLOWED && !has_deviation_or_rtl(label)) {
+        result = lookup(label, IDN2_TRANSITIONAL);
+    }
+    return result;
+}
+
+bool is_hyphen_error(int code) {
+    return code == IDN2_2HYPHEN || code == IDN2_HYPHEN_STARTEND;
+}
+
+// libidn2 always applies CheckHyphens, which the URL settings turn off. A label refused for its hyphens alone is looked
+// up again with letters around it: "aaa" in front (only before an ASCII first character, which nothing can combine
+// with) and "a" behind, so that no hyphen sits at either end or in the third and fourth places. Mapping is per code
+// point, so taking the letters off the mapped result gives the label's own mapping.
+std::expected<std::string, std::string> lookup_ignoring_hyphens(std::string_view label) {
+    const std::u32string code_points = detail::utf8_to_code_points(label);
+    if (code_points.empty() || code_points.size() > max_label_code_points) {
+        return std::unexpected("invalid domain");
+    }
+    const std::size_t prefix = code_points.front() < 0x80 ? 3 : 0;
+    const auto result = lookup_uts46(std::string(prefix, 'a') + std::string(label) + "a");
+    if (result.error_code != IDN2_OK || result.ascii.size() < prefix + 1) {
+        return std::unexpected("invalid domain");
+    }
+    if (!starts_with_ace_prefix(result.ascii)) {
+        return result.ascii.substr(prefix, result.ascii.size() - prefix - 1);
+    }
+    auto mapped = detail::punycode_decode(std::string_view(result.ascii).substr(4));
+    if (!mapped || mapped->size() < prefix + 1) {
+        return std::unexpected("invalid domain");
+    }
+    const std::u32string core = mapped->substr(prefix, mapped->size() - prefix - 1);
+    auto encoded = detail::punycode_encode(core);
+    if (!encoded) {
+        return std::unexpected("invalid domain");
+    }
+    return "xn--" + *encoded;
+}
+
+// Labels that need no mapping stay out of libidn2, which would apply the hyphen and DNS length checks that the URL
+// settings leave out; only labels with non-ASCII or ACE text go through idn2_lookup_u8.
 std::expected<std::string, std::string> label_to_ascii(std::string_view label) {
     if (is_ascii(label) && !starts_with_ace_prefix(label)) {
         return lower(label);
@@ -85,17 +134,28 @@ std::expected<std::string, std::string> label_to_ascii(std::string_view label) {
     if (owned.find('\0') != std::string::npos) {
         return std::unexpected("invalid domain");
     }
-    auto result = lookup(owned, IDN2_NONTRANSITIONAL);
-    // Non-transitional lookup adds the IDNA2008 code point table, which refuses symbols that UTS #46 keeps (e.g.
-    // U+2603). Without deviation characters both processings map alike, and transitional lookup skips that table;
-    // it also skips the bidi rule, so right-to-left labels keep the strict answer.
-    if (result.error_code == IDN2_DISALLOWED && !has_deviation_or_rtl(owned)) {
-        result = lookup(owned, IDN2_TRANSITIONAL);
+    auto result = lookup_uts46(owned);
+    if (result.error_code == IDN2_OK) {
+        return std::move(result.ascii);
     }
-    if (result.error_code != IDN2_OK) {
+    if (!is_hyphen_error(result.error_code)) {
         return std::unexpected("invalid domain");
     }
-    return std::move(result.ascii);
+    if (!starts_with_ace_prefix(owned)) {
+        return lookup_ignoring_hyphens(owned);
+    }
+    // An ACE label must decode to a label that maps to itself: encode the decoded text again and compare.
+    const std::string ace = lower(owned);
+    const auto decoded =
+        ace.size() <= max_ace_length ? detail::punycode_decode(std::string_view(ace).substr(4)) : std::nullopt;
+    if (!decoded) {
+        return std::unexpected("invalid domain");
+    }
+    auto again = lookup_ignoring_hyphens(detail::code_points_to_utf8(*decoded));
+    if (!again || *again != ace) {
+        return std::unexpected("invalid domain");
+    }
+    return ace;
 }
 
 } // namespace

@@ -37,6 +37,11 @@ INSTANTIATE_TEST_SUITE_P(
                       "http://a\xE3\x80\x82"
                       "b/",
                       "http://a.b/"},
+        Normalization{"LeadingHyphenAllowed", "https://-\xE2\x80\xA0/", "https://xn----xhn/"},
+        Normalization{"HyphensInThirdAndFourthPlaceAllowed", "https://ab--\xC3\xBC/", "https://xn--ab---3ra/"},
+        Normalization{"HyphensAroundNonAsciiAllowed", "https://-\xC3\xBC-/", "https://xn-----xka/"},
+        Normalization{"AceLabelWithHyphensChecked", "https://XN----XHN.test/", "https://xn----xhn.test/"},
+        Normalization{"AsciiHyphenLabels", "https://aa--.-b-/", "https://aa--.-b-/"},
         Normalization{"TrailingDotKept", "http://EXAMPLE.com./", "http://example.com./"},
         Normalization{"Ipv4Hexadecimal", "http://0x7f.1/", "http://127.0.0.1/"},
         Normalization{"Ipv4Octal", "http://0177.0.0.01/", "http://127.0.0.1/"},

@@ -1,0 +1,164 @@
+#include "url/punycode.hpp"
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
+namespace orvane::url::detail {
+
+namespace {
+
+constexpr std::uint32_t base = 36;
+constexpr std::uint32_t tmin = 1;
+constexpr std::uint32_t tmax = 26;
+constexpr std::uint32_t skew = 38;
+constexpr std::uint32_t damp = 700;
+constexpr std::uint32_t initial_bias = 72;
+constexpr std::uint32_t initial_n = 128;
+constexpr std::uint32_t max_int = std::numeric_limits<std::uint32_t>::max();
+
+std::uint32_t adapt(std::uint32_t delta, std::uint32_t points, bool first) {
+    delta = first ? delta / damp : delta / 2;
+    delta += delta / points;
+    std::uint32_t k = 0;
+    while (delta > ((base - tmin) * tmax) / 2) {
+        delta /= base - tmin;
+        k += base;
+    }
+    return k + (base - tmin + 1) * delta / (delta + skew);
+}
+
+std::uint32_t threshold(std::uint32_t k, std::uint32_t bias) {
+    if (k <= bias) {
+        return tmin;
+    }
+    return k >= bias + tmax ? tmax : k - bias;
+}
+
+char encode_digit(std::uint32_t d) {
+    return static_cast<char>(d < 26 ? 'a' + d : '0' + (d - 26));
+}
+
+std::uint32_t decode_digit(char c) {
+    if (c >= '0' && c <= '9') {
+        return static_cast<std::uint32_t>(c - '0') + 26;
+    }
+    if (c >= 'a' && c <= 'z') {
+        return static_cast<std::uint32_t>(c - 'a');
+    }
+    if (c >= 'A' && c <= 'Z') {
+        return static_cast<std::uint32_t>(c - 'A');
+    }
+    return base;
+}
+
+} // namespace
+
+std::optional<std::string> punycode_encode(std::u32string_view input) {
+    std::string out;
+    for (char32_t c : input) {
+        if (c < 0x80) {
+            out.push_back(static_cast<char>(c));
+        }
+    }
+    const auto basic = static_cast<std::uint32_t>(out.size());
+    std::uint32_t handled = basic;
+    if (basic > 0) {
+        out.push_back('-');
+    }
+    std::uint32_t n = initial_n;
+    std::uint32_t delta = 0;
+    std::uint32_t bias = initial_bias;
+    while (handled < input.size()) {
+        std::uint32_t m = max_int;
+        for (char32_t c : input) {
+            if (c >= n && c < m) {
+                m = c;
+            }
+        }
+        if (m - n > (max_int - delta) / (handled + 1)) {
+            return std::nullopt;
+        }
+        delta += (m - n) * (handled + 1);
+        n = m;
+        for (char32_t c : input) {
+            if (c < n && ++delta == 0) {
+                return std::nullopt;
+            }
+            if (c != n) {
+                continue;
+            }
+            std::uint32_t q = delta;
+            for (std::uint32_t k = base;; k += base) {
+                const std::uint32_t t = threshold(k, bias);
+                if (q < t) {
+                    break;
+                }
+                out.push_back(encode_digit(t + (q - t) % (base - t)));
+                q = (q - t) / (base - t);
+            }
+            out.push_back(encode_digit(q));
+            bias = adapt(delta, handled + 1, handled == basic);
+            delta = 0;
+            ++handled;
+        }
+        ++delta;
+        ++n;
+    }
+    return out;
+}
+
+std::optional<std::u32string> punycode_decode(std::string_view input) {
+    std::u32string out;
+    const std::size_t delimiter = input.rfind('-');
+    std::size_t in = 0;
+    if (delimiter != std::string_view::npos) {
+        for (std::size_t j = 0; j < delimiter; ++j) {
+            if (static_cast<unsigned char>(input[j]) >= 0x80) {
+                return std::nullopt;
+            }
+            out.push_back(static_cast<unsigned char>(input[j]));
+        }
+        in = delimiter + 1;
+    }
+    std::uint32_t n = initial_n;
+    std::uint32_t i = 0;
+    std::uint32_t bias = initial_bias;
+    while (in < input.size()) {
+        const std::uint32_t old_i = i;
+        std::uint32_t w = 1;
+        for (std::uint32_t k = base;; k += base) {
+            if (in >= input.size()) {
+                return std::nullopt;
+            }
+            const std::uint32_t digit = decode_digit(input[in++]);
+            if (digit >= base || digit > (max_int - i) / w) {
+                return std::nullopt;
+            }
+            i += digit * w;
+            const std::uint32_t t = threshold(k, bias);
+            if (digit < t) {
+                break;
+            }
+            if (w > max_int / (base - t)) {
+                return std::nullopt;
+            }
+            w *= base - t;
+        }
+        const auto points = static_cast<std::uint32_t>(out.size() + 1);
+        bias = adapt(i - old_i, points, old_i == 0);
+        if (i / points > max_int - n) {
+            return std::nullopt;
+        }
+        n += i / points;
+        i %= points;
+        if (n > 0x10FFFF || (n >= 0xD800 && n <= 0xDFFF)) {
+            return std::nullopt;
+        }
+        out.insert(out.begin() + i, static_cast<char32_t>(n));
+        ++i;
+    }
+    return out;
+}
+
+} // namespace orvane::url::detail
