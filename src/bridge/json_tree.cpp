@@ -69,7 +69,9 @@ private:
         if (auto* array = std::get_if<JsonNode::Array>(&parent.node.value)) {
             array->push_back(std::move(node));
         } else {
-            std::get<JsonNode::Members>(parent.node.value).emplace_back(std::move(parent.pending_key), std::move(node));
+            auto& members = std::get<JsonNode::Members>(parent.node.value);
+            members.names.push_back(std::move(parent.pending_key));
+            members.values.push_back(std::move(node));
         }
         return true;
     }
@@ -106,8 +108,8 @@ nlohmann::json to_plain_json(const JsonNode& node) {
                 return array;
             } else if constexpr (std::is_same_v<T, JsonNode::Members>) {
                 nlohmann::json object = nlohmann::json::object();
-                for (const auto& [name, member] : value) {
-                    object[name] = to_plain_json(member);
+                for (std::size_t i = 0; i < value.names.size(); ++i) {
+                    object[value.names[i]] = to_plain_json(value.values[i]);
                 }
                 return object;
             } else {

@@ -15,7 +15,11 @@ namespace orvane::bridge {
 // record readers can refuse a repeated field.
 struct JsonNode {
     using Array = std::vector<JsonNode>;
-    using Members = std::vector<std::pair<std::string, JsonNode>>;
+    // Names and values side by side: a vector of pairs would need JsonNode complete here.
+    struct Members {
+        std::vector<std::string> names;
+        std::vector<JsonNode> values;
+    };
     std::variant<std::nullptr_t, bool, std::int64_t, std::uint64_t, double, std::string, Array, Members> value;
 };
 

@@ -41,7 +41,9 @@ read_headers(const JsonNode& node) {
         return Error("`headers` must be an object");
     }
     std::unordered_map<std::string, std::string> headers;
-    for (const auto& [name, value] : *members) {
+    for (std::size_t m = 0; m < members->names.size(); ++m) {
+        const std::string& name = members->names[m];
+        const JsonNode& value = members->values[m];
         const auto* text = as<std::string>(value);
         if (text == nullptr) {
             return Error("header `" + name + "` must have a string value");
@@ -107,7 +109,9 @@ std::expected<BridgeJobPayload, std::string> read_job(const JsonNode& node) {
     if (members == nullptr) {
         return Error("`job` must be an object, an array or null");
     }
-    for (const auto& [name, value] : *members) {
+    for (std::size_t m = 0; m < members->names.size(); ++m) {
+        const std::string& name = members->names[m];
+        const JsonNode& value = members->values[m];
         for (std::size_t i = 0; i < job_fields.size(); ++i) {
             if (name == job_fields[i]) {
                 if (fields[i] != nullptr) {
@@ -149,7 +153,9 @@ std::expected<PollResponse, std::string> read_poll_response(std::string_view bod
         return Error("poll response must be an object or an array");
     }
     const JsonNode* job = nullptr;
-    for (const auto& [name, value] : *members) {
+    for (std::size_t m = 0; m < members->names.size(); ++m) {
+        const std::string& name = members->names[m];
+        const JsonNode& value = members->values[m];
         if (name == "job") {
             if (job != nullptr) {
                 return Error("duplicate field `job`");
