@@ -106,7 +106,11 @@ export const OPERATIONS = {
       if (c.teamId) body.teamId = c.teamId;
       return { ...send('POST', '/api/v2/runs', body), headers: { Accept: 'application/json' } };
     },
-    steer: (_c: PlanContext, payload: Payload) => send('POST', '/api/v2/runs/steer', payload),
+    // An outbox may pass its entry's key so a resent steer is not applied twice; without one each call gets a new key.
+    steer: (_c: PlanContext, payload: Payload, idempotencyKey?: string) => ({
+      ...send('POST', '/api/v2/runs/steer', payload),
+      idempotencyKey,
+    }),
     pause: (_c: PlanContext, payload: Payload) => send('POST', '/api/v2/runs/pause', payload),
     stop: (_c: PlanContext, opts: { thread?: string; run?: string } = {}) =>
       send('DELETE', `/api/v2/runs?${query([['thread', opts?.thread], ['run', opts?.run]])}`),

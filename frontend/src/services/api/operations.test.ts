@@ -239,11 +239,15 @@ describe('named operations', () => {
     expect(JSON.parse(server.requests[0].body)).toEqual({ goal: 'g', detached: true, standalone: true, teamId: 't7' });
   });
 
-  test('approvals.decide and mobileDecide send the given key', async () => {
+  test('approvals.decide, mobileDecide and a keyed steer send the given key', async () => {
     server.requests.length = 0;
     await client.approvals.decide('a', { decision: 'approved' }, 'key-A');
     await client.approvals.mobileDecide({ id: 'a' }, 'key-B');
-    expect(server.requests.map((r) => header(r, 'idempotency-key'))).toEqual(['key-A', 'key-B']);
+    await client.runs.steer({ run: 'r' }, 'key-C');
+    await client.runs.steer({ run: 'r' });
+    const keys = server.requests.map((r) => header(r, 'idempotency-key'));
+    expect(keys.slice(0, 3)).toEqual(['key-A', 'key-B', 'key-C']);
+    expect(keys[3]).toMatch(/^[0-9a-f-]{36}$/);
   });
 
   test('files.uploadMultipart sends the form without a JSON content type', async () => {
