@@ -1,5 +1,7 @@
 #include "url/url.hpp"
 
+#include "url/form_urlencoded.hpp"
+
 #include <array>
 #include <utility>
 
@@ -84,6 +86,18 @@ std::string Url::href(bool exclude_fragment) const {
         out += *fragment_;
     }
     return out;
+}
+
+std::vector<std::pair<std::string, std::string>> Url::search_params() const {
+    return query_ ? form_urlencoded_parse(*query_) : std::vector<std::pair<std::string, std::string>>{};
+}
+
+void Url::set_search_params(const std::vector<std::pair<std::string, std::string>>& pairs) {
+    if (pairs.empty()) {
+        query_.reset();
+    } else {
+        query_ = form_urlencoded_serialize(pairs);
+    }
 }
 
 std::string Url::origin() const {

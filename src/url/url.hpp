@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace orvane::url {
@@ -39,6 +40,12 @@ public:
     std::string href(bool exclude_fragment = false) const;
     // ASCII serialization of the origin; "null" for an opaque origin.
     std::string origin() const;
+
+    // The query read as application/x-www-form-urlencoded pairs (empty when there is no query).
+    std::vector<std::pair<std::string, std::string>> search_params() const;
+    // Replaces the query with the pairs' application/x-www-form-urlencoded serialization, as URLSearchParams does on
+    // every change; no pairs remove the query.
+    void set_search_params(const std::vector<std::pair<std::string, std::string>>& pairs);
 
     bool operator==(const Url&) const = default;
 

@@ -156,6 +156,32 @@ TEST(UrlAccessors, HostKinds) {
     EXPECT_TRUE(none->has_opaque_path());
 }
 
+TEST(UrlAccessors, HostAndPortWithoutSchemeReadAsSchemeAndOpaquePath) {
+    auto url = parse("LocalHost:3000");
+    ASSERT_TRUE(url);
+    EXPECT_EQ(url->scheme(), "localhost");
+    EXPECT_EQ(url->path(), "3000");
+    EXPECT_FALSE(url->host());
+}
+
+TEST(UrlSearchParams, AppendingReserializesTheWholeQuery) {
+    auto url = parse("https://console.orvane.test/orvane/workspace?app=desktop");
+    ASSERT_TRUE(url);
+    auto pairs = url->search_params();
+    pairs.emplace_back("new", "1");
+    pairs.emplace_back("goal", "plan my week & more*");
+    url->set_search_params(pairs);
+    EXPECT_EQ(url->href(),
+              "https://console.orvane.test/orvane/workspace?app=desktop&new=1&goal=plan+my+week+%26+more*");
+
+    auto odd = parse("https://h/?a=%7e+b&c");
+    ASSERT_TRUE(odd);
+    odd->set_search_params(odd->search_params());
+    EXPECT_EQ(odd->query(), "a=%7E+b&c=");
+    odd->set_search_params({});
+    EXPECT_EQ(odd->href(), "https://h/");
+}
+
 TEST(UrlOrigin, TupleOpaqueAndBlob) {
     EXPECT_EQ(parse("HTTP://H:80/x")->origin(), "http://h");
     EXPECT_EQ(parse("wss://[::1]:9000/")->origin(), "wss://[::1]:9000");
