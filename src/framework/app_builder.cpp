@@ -1,5 +1,8 @@
 #include "framework/app_builder.hpp"
 
+#include "framework/detail/asset_scheme.hpp"
+#include "framework/detail/runtime.hpp"
+
 #include <QApplication>
 #include <QFile>
 #include <QIcon>
@@ -7,9 +10,6 @@
 #include <QPixmap>
 #include <QProcess>
 #include <filesystem>
-
-#include "framework/detail/asset_scheme.hpp"
-#include "framework/detail/runtime.hpp"
 
 namespace orvane::framework {
 
@@ -135,8 +135,8 @@ std::expected<int, std::string> AppBuilder::run(AppContext context) {
     const bool restart = runtime->restart_requested();
     runtime.reset();
     if (restart) {
-        const QString program = executable.empty() ? QCoreApplication::applicationFilePath()
-                                                   : QString::fromStdString(executable.string());
+        const QString program =
+            executable.empty() ? QCoreApplication::applicationFilePath() : QString::fromStdString(executable.string());
         if (!QProcess::startDetached(program, args.list.mid(1))) {
             return std::unexpected("cannot start " + program.toStdString());
         }

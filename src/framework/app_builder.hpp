@@ -1,17 +1,17 @@
 #pragma once
 
-#include <expected>
-#include <functional>
-#include <memory>
-#include <string>
-#include <typeindex>
-
 #include "framework/app_context.hpp"
 #include "framework/app_handle.hpp"
 #include "framework/invoke.hpp"
 #include "framework/plugins.hpp"
 #include "framework/window.hpp"
 #include "framework/window_event.hpp"
+
+#include <expected>
+#include <functional>
+#include <memory>
+#include <string>
+#include <typeindex>
 
 namespace orvane::framework {
 

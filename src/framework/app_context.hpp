@@ -1,15 +1,15 @@
 #pragma once
 
+#include "framework/embedded_assets.hpp"
+#include "framework/image.hpp"
+#include "framework/json.hpp"
+#include "framework/window_config.hpp"
+
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "framework/embedded_assets.hpp"
-#include "framework/image.hpp"
-#include "framework/json.hpp"
-#include "framework/window_config.hpp"
 
 namespace orvane::framework {
 

@@ -24,7 +24,9 @@ std::expected<std::shared_ptr<Window>, std::string> AppHandle::build_window(Wind
     return runtime_->build_window(std::move(config));
 }
 
-void AppHandle::emit(const std::string& event, Json payload) { runtime_->post_emit(event, std::move(payload), {}); }
+void AppHandle::emit(const std::string& event, Json payload) {
+    runtime_->post_emit(event, std::move(payload), {});
+}
 
 void AppHandle::emit_to(const std::string& window_label, const std::string& event, Json payload) {
     runtime_->post_emit(event, std::move(payload), window_label);
@@ -34,11 +36,17 @@ std::uint64_t AppHandle::listen(const std::string& event, std::function<void(con
     return runtime_->events().add_native_listener(event, std::move(handler));
 }
 
-void AppHandle::unlisten(std::uint64_t id) { runtime_->events().remove(id); }
+void AppHandle::unlisten(std::uint64_t id) {
+    runtime_->events().remove(id);
+}
 
-void AppHandle::exit(int code) { runtime_->request_exit(code); }
+void AppHandle::exit(int code) {
+    runtime_->request_exit(code);
+}
 
-void AppHandle::restart() { runtime_->request_restart(); }
+void AppHandle::restart() {
+    runtime_->request_restart();
+}
 
 std::shared_ptr<void> AppHandle::state_any(std::type_index type) const {
     const auto& state = runtime_->handlers().state;
@@ -50,14 +58,24 @@ std::expected<std::shared_ptr<Tray>, std::string> AppHandle::build_tray(TrayConf
     return runtime_->build_tray(std::move(config));
 }
 
-std::shared_ptr<Tray> AppHandle::tray_by_id(const std::string& id) const { return runtime_->tray_by_id(id); }
+std::shared_ptr<Tray> AppHandle::tray_by_id(const std::string& id) const {
+    return runtime_->tray_by_id(id);
+}
 
-const std::optional<Image>& AppHandle::default_window_icon() const { return runtime_->context().default_window_icon; }
+const std::optional<Image>& AppHandle::default_window_icon() const {
+    return runtime_->context().default_window_icon;
+}
 
-GlobalShortcuts& AppHandle::shortcuts() { return runtime_->shortcuts(); }
+GlobalShortcuts& AppHandle::shortcuts() {
+    return runtime_->shortcuts();
+}
 
-DeepLink& AppHandle::deep_link() { return runtime_->deep_link(); }
+DeepLink& AppHandle::deep_link() {
+    return runtime_->deep_link();
+}
 
-const AppContext& AppHandle::config() const { return runtime_->context(); }
+const AppContext& AppHandle::config() const {
+    return runtime_->context();
+}
 
 } // namespace orvane::framework

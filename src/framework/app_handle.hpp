@@ -1,14 +1,5 @@
 #pragma once
 
-#include <cstdint>
-#include <expected>
-#include <functional>
-#include <memory>
-#include <optional>
-#include <string>
-#include <typeindex>
-#include <vector>
-
 #include "framework/app_context.hpp"
 #include "framework/deep_link.hpp"
 #include "framework/image.hpp"
@@ -17,6 +8,15 @@
 #include "framework/tray.hpp"
 #include "framework/window.hpp"
 #include "framework/window_config.hpp"
+
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <typeindex>
+#include <vector>
 
 // Qt's `emit` keyword would swallow AppHandle::emit; targets linking the framework get QT_NO_EMIT (use Q_EMIT).
 #if defined(emit)

@@ -43,11 +43,20 @@ std::string escape_attribute(std::string_view text) {
     std::string out;
     for (char c : text) {
         switch (c) {
-        case '&': out += "&amp;"; break;
-        case '"': out += "&quot;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        default: out += c;
+        case '&':
+            out += "&amp;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        default:
+            out += c;
         }
     }
     return out;
@@ -103,7 +112,8 @@ std::string compose_content_policy(std::string_view policy, std::span<const std:
 }
 
 std::string inject_content_policy(std::string_view html, std::string_view policy) {
-    const std::string meta = "<meta http-equiv=\"Content-Security-Policy\" content=\"" + escape_attribute(policy) + "\">";
+    const std::string meta =
+        "<meta http-equiv=\"Content-Security-Policy\" content=\"" + escape_attribute(policy) + "\">";
     auto at = after_open_tag(html, "head");
     std::string prefix;
     std::string suffix;

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "framework/json.hpp"
+
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include "framework/json.hpp"
 
 namespace orvane::framework {
 

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "framework/json.hpp"
+
 #include <functional>
 #include <memory>
 #include <string>
-
-#include "framework/json.hpp"
 
 namespace orvane::framework {
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <string_view>
-
 #include "framework/app_context.hpp"
+
+#include <string_view>
 
 namespace orvane::framework {
 

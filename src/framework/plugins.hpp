@@ -1,10 +1,10 @@
 #pragma once
 
+#include "framework/shortcut.hpp"
+
 #include <functional>
 #include <string>
 #include <vector>
-
-#include "framework/shortcut.hpp"
 
 namespace orvane::framework {
 

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "framework/json.hpp"
+
 #include <cstdint>
 #include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include "framework/json.hpp"
 
 namespace orvane::framework {
 

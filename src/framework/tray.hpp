@@ -1,12 +1,12 @@
 #pragma once
 
+#include "framework/image.hpp"
+
 #include <expected>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include "framework/image.hpp"
 
 namespace orvane::framework {
 

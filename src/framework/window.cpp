@@ -1,14 +1,14 @@
 #include "framework/window.hpp"
 
+#include "framework/detail/window_host.hpp"
+#include "framework/detail/window_slot.hpp"
+
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWebEnginePage>
 #include <QWindow>
 #include <cmath>
 #include <type_traits>
-
-#include "framework/detail/window_host.hpp"
-#include "framework/detail/window_slot.hpp"
 
 namespace orvane::framework {
 
@@ -39,17 +39,25 @@ template <typename F> auto with_host(const detail::WindowSlot& slot, F&& body) {
     }
 }
 
-double ratio(const WindowHost* host) { return host->devicePixelRatioF(); }
+double ratio(const WindowHost* host) {
+    return host->devicePixelRatioF();
+}
 
-int to_physical(int logical, double scale) { return static_cast<int>(std::lround(logical * scale)); }
-int to_logical(std::int64_t physical, double scale) { return static_cast<int>(std::lround(physical / scale)); }
+int to_physical(int logical, double scale) {
+    return static_cast<int>(std::lround(logical * scale));
+}
+int to_logical(std::int64_t physical, double scale) {
+    return static_cast<int>(std::lround(physical / scale));
+}
 
 } // namespace
 
 Window::Window(std::shared_ptr<detail::WindowSlot> slot) : slot_(std::move(slot)) {}
 Window::~Window() = default;
 
-const std::string& Window::label() const { return slot_->label; }
+const std::string& Window::label() const {
+    return slot_->label;
+}
 
 std::expected<void, std::string> Window::show() {
     return with_host(*slot_, [](WindowHost* host) {

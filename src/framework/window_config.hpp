@@ -1,10 +1,10 @@
 #pragma once
 
+#include "framework/geometry.hpp"
+
 #include <functional>
 #include <optional>
 #include <string>
-
-#include "framework/geometry.hpp"
 
 namespace orvane::framework {
 

@@ -49,8 +49,8 @@ std::expected<std::string, std::string> read_file(const std::filesystem::path& p
 std::vector<std::uint8_t> brotli_compress(std::string_view data) {
     std::vector<std::uint8_t> out(BrotliEncoderMaxCompressedSize(data.size()) + 16);
     std::size_t size = out.size();
-    if (!BrotliEncoderCompress(11, 22, BROTLI_MODE_GENERIC, data.size(), reinterpret_cast<const std::uint8_t*>(data.data()),
-                               &size, out.data())) {
+    if (!BrotliEncoderCompress(11, 22, BROTLI_MODE_GENERIC, data.size(),
+                               reinterpret_cast<const std::uint8_t*>(data.data()), &size, out.data())) {
         return {};
     }
     out.resize(size);

@@ -16,7 +16,7 @@ struct EmbeddedFile {
 
 struct Bundle {
     std::vector<EmbeddedFile> files;
-    std::vector<std::string> script_hashes; // one per JavaScript file
+    std::vector<std::string> script_hashes;                                             // one per JavaScript file
     std::vector<std::pair<std::string, std::vector<std::string>>> inline_script_hashes; // per HTML page
 };
 

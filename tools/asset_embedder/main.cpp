@@ -1,8 +1,8 @@
+#include "embed.hpp"
+
 #include <cstdio>
 #include <fstream>
 #include <sodium.h>
-
-#include "embed.hpp"
 
 // orvane_asset_embedder <built front-end folder> <output .cpp>
 int main(int argc, char** argv) {

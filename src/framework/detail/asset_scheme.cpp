@@ -1,14 +1,14 @@
 #include "framework/detail/asset_scheme.hpp"
 
-#include <QBuffer>
-#include <QWebEngineUrlRequestJob>
-#include <QWebEngineUrlScheme>
-#include <vector>
-
 #include "framework/brotli_stream.hpp"
 #include "framework/content_policy.hpp"
 #include "framework/media_types.hpp"
 #include "framework/page_origin.hpp"
+
+#include <QBuffer>
+#include <QWebEngineUrlRequestJob>
+#include <QWebEngineUrlScheme>
+#include <vector>
 
 namespace orvane::framework::detail {
 

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "framework/embedded_assets.hpp"
+
 #include <QWebEngineUrlSchemeHandler>
 #include <string>
-
-#include "framework/embedded_assets.hpp"
 
 namespace orvane::framework::detail {
 

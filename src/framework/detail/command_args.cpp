@@ -4,7 +4,9 @@ namespace orvane::framework::detail {
 
 namespace {
 
-std::string missing(const char* key) { return std::string("missing required key ") + key; }
+std::string missing(const char* key) {
+    return std::string("missing required key ") + key;
+}
 std::string wrong(const char* key, const char* expected) {
     return std::string("invalid type for key ") + key + ": expected " + expected;
 }

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "framework/json.hpp"
+
 #include <cstdint>
 #include <expected>
 #include <optional>
 #include <string>
-
-#include "framework/json.hpp"
 
 namespace orvane::framework::detail {
 

@@ -1,9 +1,9 @@
 #include "framework/detail/event_hub.hpp"
 
-#include <algorithm>
-
 #include "framework/detail/page_bridge.hpp"
 #include "framework/detail/window_slot.hpp"
+
+#include <algorithm>
 
 namespace orvane::framework::detail {
 

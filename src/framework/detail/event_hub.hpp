@@ -1,13 +1,13 @@
 #pragma once
 
+#include "framework/json.hpp"
+
 #include <QPointer>
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include "framework/json.hpp"
 
 namespace orvane::framework::detail {
 

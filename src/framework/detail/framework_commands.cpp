@@ -1,9 +1,5 @@
 #include "framework/detail/framework_commands.hpp"
 
-#include <QString>
-#include <functional>
-#include <map>
-
 #include "framework/detail/command_args.hpp"
 #include "framework/detail/event_hub.hpp"
 #include "framework/detail/page_bridge.hpp"
@@ -13,6 +9,10 @@
 #include "framework/services/dialogs.hpp"
 #include "framework/services/notifications.hpp"
 #include "framework/services/opener.hpp"
+
+#include <QString>
+#include <functional>
+#include <map>
 
 namespace orvane::framework::detail {
 
@@ -100,8 +100,8 @@ void notify(const Call& call) {
     if (!title || !body) {
         return call.fail(!title ? title.error() : body.error());
     }
-    const auto shown = service->notify(QString::fromStdString(title->value_or("")),
-                                       QString::fromStdString(body->value_or("")));
+    const auto shown =
+        service->notify(QString::fromStdString(title->value_or("")), QString::fromStdString(body->value_or("")));
     shown ? call.ok() : call.fail(shown.error().toStdString());
 }
 
@@ -137,7 +137,8 @@ void dialog_message(const Call& call) {
         return call.fail(kind.error().toStdString());
     }
     services::show_message(call.caller->host.data(), QString::fromStdString(title->value_or("")),
-                           QString::fromStdString(*message), *kind, [respond = call.respond] { respond(true, Json()); });
+                           QString::fromStdString(*message), *kind,
+                           [respond = call.respond] { respond(true, Json()); });
 }
 
 void updater_check(const Call& call) {

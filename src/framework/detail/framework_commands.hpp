@@ -1,10 +1,10 @@
 #pragma once
 
-#include <memory>
-#include <string>
-
 #include "framework/detail/updater_commands.hpp"
 #include "framework/runtime_message.hpp"
+
+#include <memory>
+#include <string>
 
 namespace orvane::framework::detail {
 

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "framework/json.hpp"
+
 #include <QObject>
 #include <QString>
 #include <memory>
 #include <string>
-
-#include "framework/json.hpp"
 
 namespace orvane::framework::detail {
 

@@ -1,14 +1,5 @@
 #include "framework/detail/runtime.hpp"
 
-#include <QCoreApplication>
-#include <QCryptographicHash>
-#include <QDir>
-#include <QMetaObject>
-#include <QWebEngineNotification>
-#include <QWebEnginePage>
-#include <QWebEngineProfile>
-#include <QWebEngineUrlScheme>
-
 #include "framework/detail/asset_scheme.hpp"
 #include "framework/detail/page_bridge.hpp"
 #include "framework/detail/page_script.hpp"
@@ -22,6 +13,15 @@
 #include "framework/services/opener.hpp"
 #include "framework/services/single_instance.hpp"
 
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QMetaObject>
+#include <QWebEngineNotification>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineUrlScheme>
+
 namespace orvane::framework::detail {
 
 Runtime::Runtime(AppContext context, Handlers handlers, QStringList args)
@@ -29,7 +29,9 @@ Runtime::Runtime(AppContext context, Handlers handlers, QStringList args)
     page_script_ = page_script(has_plugin("opener"));
 }
 
-Runtime::~Runtime() { shut_down(); }
+Runtime::~Runtime() {
+    shut_down();
+}
 
 bool Runtime::has_plugin(const std::string& name) const {
     return std::ranges::any_of(handlers_.plugins, [&](const Plugin& p) { return p.name == name; });
@@ -52,9 +54,10 @@ QWebEngineProfile* Runtime::profile_for(const std::optional<std::string>& user_a
     // One persistent profile per user agent: windows with the same agent share cookies and storage.
     QString name = QStringLiteral("default");
     if (user_agent) {
-        name = QStringLiteral("ua-") +
-               QString::fromLatin1(
-                   QCryptographicHash::hash(QByteArray::fromStdString(key), QCryptographicHash::Sha256).toHex().left(16));
+        name =
+            QStringLiteral("ua-") +
+            QString::fromLatin1(
+                QCryptographicHash::hash(QByteArray::fromStdString(key), QCryptographicHash::Sha256).toHex().left(16));
     }
     auto* profile = new QWebEngineProfile(name, this);
     if (user_agent) {
@@ -113,21 +116,16 @@ std::expected<std::shared_ptr<Window>, std::string> Runtime::build_window(Window
     return std::make_shared<Window>(slot);
 }
 
-void Runtime::window_event(WindowHost& host, WindowEvent& event) {
-    if (!handlers_.window_event) {
-        return;
-    }
-    for (const auto& slot : windows_) {
-        if (slot->label == host.label()) {
-            Window window(slot);
-            handlers_.window_event(window, event);
-            return;
-        }
+void Runtime::window_event(const std::shared_ptr<WindowSlot>& slot, WindowEvent& event) {
+    if (handlers_.window_event) {
+        Window window(slot);
+        handlers_.window_event(window, event);
     }
 }
 
-void Runtime::window_destroyed(const std::string& label) {
-    std::erase_if(windows_, [&](const auto& slot) { return slot->label == label && !slot->host; });
+void Runtime::window_closed(const std::shared_ptr<WindowSlot>& slot) {
+    slot->host = nullptr;
+    std::erase(windows_, slot);
 }
 
 void Runtime::page_loaded(WindowHost& host, bool finished, const std::string& url) {
@@ -137,9 +135,8 @@ void Runtime::page_loaded(WindowHost& host, bool finished, const std::string& ur
     for (const auto& slot : windows_) {
         if (slot->host.data() == &host) {
             Window window(slot);
-            host.page_load_handler()(window, PageLoadEvent{finished ? PageLoadEvent::Kind::Finished
-                                                                     : PageLoadEvent::Kind::Started,
-                                                            url});
+            host.page_load_handler()(
+                window, PageLoadEvent{finished ? PageLoadEvent::Kind::Finished : PageLoadEvent::Kind::Started, url});
             return;
         }
     }
@@ -188,7 +185,9 @@ DeepLink& Runtime::deep_link() {
     return *deep_link_;
 }
 
-void Runtime::request_exit(int code) { QCoreApplication::exit(code); }
+void Runtime::request_exit(int code) {
+    QCoreApplication::exit(code);
+}
 
 void Runtime::request_restart() {
     restart_requested_ = true;

@@ -1,5 +1,12 @@
 #pragma once
 
+#include "framework/app_builder.hpp"
+#include "framework/app_context.hpp"
+#include "framework/app_handle.hpp"
+#include "framework/detail/event_hub.hpp"
+#include "framework/detail/window_slot.hpp"
+#include "framework/runtime_message.hpp"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -11,13 +18,6 @@
 #include <string>
 #include <typeindex>
 #include <vector>
-
-#include "framework/app_builder.hpp"
-#include "framework/app_context.hpp"
-#include "framework/app_handle.hpp"
-#include "framework/detail/event_hub.hpp"
-#include "framework/detail/window_slot.hpp"
-#include "framework/runtime_message.hpp"
 
 class QWebEngineProfile;
 
@@ -64,8 +64,9 @@ public:
     std::expected<std::shared_ptr<Window>, std::string> build_window(WindowConfig config);
     std::shared_ptr<WindowSlot> find_window(const std::string& label) const;
     std::vector<std::shared_ptr<WindowSlot>> window_slots() const { return windows_; }
-    void window_event(WindowHost& host, WindowEvent& event);
-    void window_destroyed(const std::string& label);
+    void window_event(const std::shared_ptr<WindowSlot>& slot, WindowEvent& event);
+    // A window whose close went through: handles fail from now on, the label is free again.
+    void window_closed(const std::shared_ptr<WindowSlot>& slot);
     void page_loaded(WindowHost& host, bool finished, const std::string& url);
 
     // Any thread; queued to the event-loop thread in call order.

@@ -1,7 +1,3 @@
-#include <QPointer>
-#include <QWebEnginePage>
-#include <exception>
-
 #include "framework/detail/framework_commands.hpp"
 #include "framework/detail/page_bridge.hpp"
 #include "framework/detail/runtime.hpp"
@@ -9,6 +5,10 @@
 #include "framework/invoke.hpp"
 #include "framework/page_origin.hpp"
 #include "framework/window.hpp"
+
+#include <QPointer>
+#include <QWebEnginePage>
+#include <exception>
 
 namespace orvane::framework::detail {
 

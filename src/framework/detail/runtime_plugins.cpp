@@ -1,5 +1,3 @@
-#include <QDir>
-
 #include "framework/detail/runtime.hpp"
 #include "framework/detail/updater_commands.hpp"
 #include "framework/services/deep_link.hpp"
@@ -7,6 +5,8 @@
 #include "framework/services/notifications.hpp"
 #include "framework/services/opener.hpp"
 #include "framework/services/single_instance.hpp"
+
+#include <QDir>
 
 namespace orvane::framework::detail {
 
@@ -35,7 +35,8 @@ std::uint32_t from_qt(Qt::KeyboardModifiers modifiers) {
 std::expected<bool, std::string> Runtime::init_plugins() {
     for (const Plugin& plugin : handlers_.plugins) {
         if (plugin.name == "single-instance") {
-            single_instance_ = std::make_unique<services::SingleInstance>(QString::fromStdString(context_.identity.identifier));
+            single_instance_ =
+                std::make_unique<services::SingleInstance>(QString::fromStdString(context_.identity.identifier));
             if (!single_instance_->acquire(args_, QDir::currentPath())) {
                 return false;
             }
@@ -50,9 +51,10 @@ std::expected<bool, std::string> Runtime::init_plugins() {
             const auto& schemes = context_.plugins.deep_link_schemes;
             const QString scheme = schemes.empty() ? QString() : QString::fromStdString(schemes.front());
             deep_link_service_ = std::make_unique<services::DeepLinkService>(scheme, args_.mid(1));
-            connect(deep_link_service_.get(), &services::DeepLinkService::newUrls, this, [this](const QStringList& urls) {
-                events_.deliver(kDeepLinkNewUrlEvent, Json(to_strings(urls)), std::nullopt);
-            });
+            connect(deep_link_service_.get(), &services::DeepLinkService::newUrls, this,
+                    [this](const QStringList& urls) {
+                        events_.deliver(kDeepLinkNewUrlEvent, Json(to_strings(urls)), std::nullopt);
+                    });
             // Links of this launch are announced now, before any listener exists; a later listener asks
             // get_current() for them.
             deep_link_service_->announce(deep_link_service_->current());
@@ -68,7 +70,8 @@ std::expected<bool, std::string> Runtime::init_plugins() {
                         handler(app, shortcut, pressed ? ShortcutState::Pressed : ShortcutState::Released);
                     });
         } else if (plugin.name == "notification") {
-            notifications_ = std::make_unique<services::Notifications>(QString::fromStdString(context_.identity.product_name));
+            notifications_ =
+                std::make_unique<services::Notifications>(QString::fromStdString(context_.identity.product_name));
         } else if (plugin.name == "opener") {
             opener_ = std::make_unique<services::Opener>([this](const QUrl& url) {
                 return context_.opener_scope && context_.opener_scope(url.toEncoded().toStdString());

@@ -1,14 +1,14 @@
 #include "framework/detail/service_adapters.hpp"
 
-#include <QIcon>
-#include <QImage>
-#include <QPixmap>
-
 #include "framework/deep_link.hpp"
 #include "framework/detail/runtime.hpp"
 #include "framework/services/deep_link.hpp"
 #include "framework/services/global_shortcuts.hpp"
 #include "framework/services/tray.hpp"
+
+#include <QIcon>
+#include <QImage>
+#include <QPixmap>
 
 namespace orvane::framework::detail {
 

@@ -1,13 +1,13 @@
 #pragma once
 
-#include <expected>
-#include <memory>
-#include <string>
-
 #include "framework/app_handle.hpp"
 #include "framework/deep_link.hpp"
 #include "framework/shortcut.hpp"
 #include "framework/tray.hpp"
+
+#include <expected>
+#include <memory>
+#include <string>
 
 namespace orvane::framework::services {
 class DeepLinkService;

@@ -116,7 +116,9 @@ void UpdaterCommands::download_and_install(std::uint64_t rid, std::function<void
     }).detach();
 }
 
-bool UpdaterCommands::close(std::uint64_t rid) { return state_->updates.erase(rid) > 0; }
+bool UpdaterCommands::close(std::uint64_t rid) {
+    return state_->updates.erase(rid) > 0;
+}
 
 #else
 
@@ -125,13 +127,17 @@ struct UpdaterCommands::State {};
 UpdaterCommands::UpdaterCommands(const AppContext&) : state_(std::make_shared<State>()) {}
 UpdaterCommands::~UpdaterCommands() = default;
 
-void UpdaterCommands::check(Respond respond) { respond(false, Json("The updater is not part of this build.")); }
+void UpdaterCommands::check(Respond respond) {
+    respond(false, Json("The updater is not part of this build."));
+}
 
 void UpdaterCommands::download_and_install(std::uint64_t, std::function<void(Json)>, Respond respond) {
     respond(false, Json("The updater is not part of this build."));
 }
 
-bool UpdaterCommands::close(std::uint64_t) { return false; }
+bool UpdaterCommands::close(std::uint64_t) {
+    return false;
+}
 
 #endif
 

@@ -1,13 +1,13 @@
 #pragma once
 
+#include "framework/app_context.hpp"
+#include "framework/json.hpp"
+
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
-
-#include "framework/app_context.hpp"
-#include "framework/json.hpp"
 
 namespace orvane::framework::detail {
 

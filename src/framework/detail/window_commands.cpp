@@ -1,12 +1,12 @@
 #include "framework/detail/window_commands.hpp"
 
-#include <functional>
-#include <map>
-
 #include "framework/detail/command_args.hpp"
 #include "framework/detail/runtime.hpp"
 #include "framework/detail/window_host.hpp"
 #include "framework/window.hpp"
+
+#include <functional>
+#include <map>
 
 namespace orvane::framework::detail {
 
@@ -70,16 +70,15 @@ const std::map<std::string, Op, std::less<>>& ops() {
         {"is_fullscreen", flag([](const WindowHost& h) { return h.isFullScreen(); })},
         {"is_enabled", flag([](const WindowHost& h) { return h.isEnabled(); })},
         {"is_decorated", flag([](const WindowHost& h) { return !h.windowFlags().testFlag(Qt::FramelessWindowHint); })},
-        {"is_always_on_top", flag([](const WindowHost& h) { return h.windowFlags().testFlag(Qt::WindowStaysOnTopHint); })},
+        {"is_always_on_top",
+         flag([](const WindowHost& h) { return h.windowFlags().testFlag(Qt::WindowStaysOnTopHint); })},
         {"is_resizable", flag([](const WindowHost& h) { return h.minimumSize() != h.maximumSize(); })},
         {"is_closable", flag([](const WindowHost&) { return true; })},
         {"is_minimizable", flag([](const WindowHost&) { return true; })},
         {"is_maximizable", flag([](const WindowHost& h) { return h.minimumSize() != h.maximumSize(); })},
         {"scale_factor", [](Window& w, WindowHost&, const Json&) { return as_json(w.scale_factor()); }},
-        {"outer_position",
-         [](Window& w, WindowHost&, const Json&) { return position(w.outer_position()); }},
-        {"inner_position",
-         [](Window& w, WindowHost&, const Json&) { return position(w.inner_position()); }},
+        {"outer_position", [](Window& w, WindowHost&, const Json&) { return position(w.outer_position()); }},
+        {"inner_position", [](Window& w, WindowHost&, const Json&) { return position(w.inner_position()); }},
         {"outer_size", [](Window& w, WindowHost&, const Json&) { return size(w.outer_size()); }},
         {"inner_size", [](Window& w, WindowHost&, const Json&) { return size(w.inner_size()); }},
         {"internal_toggle_maximize",

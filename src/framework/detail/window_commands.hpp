@@ -1,10 +1,10 @@
 #pragma once
 
-#include <memory>
-#include <string>
-
 #include "framework/detail/updater_commands.hpp"
 #include "framework/json.hpp"
+
+#include <memory>
+#include <string>
 
 namespace orvane::framework::detail {
 

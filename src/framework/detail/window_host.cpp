@@ -1,5 +1,10 @@
 #include "framework/detail/window_host.hpp"
 
+#include "framework/detail/page_bridge.hpp"
+#include "framework/detail/runtime.hpp"
+#include "framework/detail/window_slot.hpp"
+#include "framework/window_event.hpp"
+
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QScreen>
@@ -12,16 +17,13 @@
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 
-#include "framework/detail/page_bridge.hpp"
-#include "framework/detail/runtime.hpp"
-#include "framework/detail/window_slot.hpp"
-#include "framework/window_event.hpp"
-
 namespace orvane::framework::detail {
 
 namespace {
 
-QColor to_qcolor(const Rgba& c) { return QColor(c.red, c.green, c.blue, c.alpha); }
+QColor to_qcolor(const Rgba& c) {
+    return QColor(c.red, c.green, c.blue, c.alpha);
+}
 
 QSize logical(LogicalSize size) {
     return QSize(static_cast<int>(size.width + 0.5), static_cast<int>(size.height + 0.5));
@@ -107,29 +109,33 @@ WindowHost::WindowHost(Runtime& runtime, std::shared_ptr<WindowSlot> slot, const
 }
 
 WindowHost::~WindowHost() {
-    const std::string label = slot_->label;
-    slot_->host = nullptr;
+    runtime_.window_closed(slot_);
     // The view must go before the page it shows, and both before the profile the runtime owns.
     delete view_;
     delete page_;
     WindowEvent event;
     event.kind = WindowEvent::Kind::Destroyed;
-    runtime_.window_event(*this, event);
-    runtime_.window_destroyed(label);
+    runtime_.window_event(slot_, event);
 }
 
-const std::string& WindowHost::label() const { return slot_->label; }
+const std::string& WindowHost::label() const {
+    return slot_->label;
+}
 
-void WindowHost::load(const QUrl& url) { page_->load(url); }
+void WindowHost::load(const QUrl& url) {
+    page_->load(url);
+}
 
 void WindowHost::closeEvent(QCloseEvent* event) {
     WindowEvent window_event;
     window_event.kind = WindowEvent::Kind::CloseRequested;
-    runtime_.window_event(*this, window_event);
+    runtime_.window_event(slot_, window_event);
     if (window_event.close_prevented()) {
         event->ignore();
     } else {
         event->accept();
+        // The widget itself goes at the next turn of the event loop; the window is gone for callers now.
+        runtime_.window_closed(slot_);
     }
 }
 
@@ -138,7 +144,7 @@ void WindowHost::changeEvent(QEvent* event) {
     if (event->type() == QEvent::ActivationChange) {
         WindowEvent window_event;
         window_event.kind = isActiveWindow() ? WindowEvent::Kind::Focused : WindowEvent::Kind::Blurred;
-        runtime_.window_event(*this, window_event);
+        runtime_.window_event(slot_, window_event);
     }
 }
 
@@ -146,14 +152,14 @@ void WindowHost::moveEvent(QMoveEvent* event) {
     QWidget::moveEvent(event);
     WindowEvent window_event;
     window_event.kind = WindowEvent::Kind::Moved;
-    runtime_.window_event(*this, window_event);
+    runtime_.window_event(slot_, window_event);
 }
 
 void WindowHost::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     WindowEvent window_event;
     window_event.kind = WindowEvent::Kind::Resized;
-    runtime_.window_event(*this, window_event);
+    runtime_.window_event(slot_, window_event);
 }
 
 } // namespace orvane::framework::detail

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "framework/window_config.hpp"
+
 #include <QWidget>
 #include <memory>
-
-#include "framework/window_config.hpp"
 
 class QWebEnginePage;
 class QWebEngineProfile;
