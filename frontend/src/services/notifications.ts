@@ -1,6 +1,6 @@
 import { notifyDesktop } from '../native/wrappers';
 import type { OrvaneApiClient } from './api/client';
-import { isBlank, isRecord } from './text';
+import { isBlank, isRecord, trimStartWhiteSpace, trimWhiteSpace } from './text';
 
 export interface StreamMessage {
   id?: number;
@@ -21,7 +21,6 @@ export const MAX_PENDING_CHARS = 4 * 1024 * 1024;
 
 const BLANK_LINE = /(?:\r\n|\n)(?:\r\n|\n)/;
 const LINE_BREAK = /\r\n|\n/;
-const LEADING_WS = /^[\u0009-\u000D\u0020\u0085\u00A0\u1680\u2000-\u200A\u2028\u2029\u202F\u205F\u3000]+/;
 
 function parseBlock(block: string): StreamMessage | undefined {
   if (isBlank(block)) return undefined;
@@ -30,10 +29,10 @@ function parseBlock(block: string): StreamMessage | undefined {
   for (const line of block.split(LINE_BREAK)) {
     if (line === '' || line.startsWith(':')) continue;
     if (line.startsWith('id:')) {
-      const value = line.slice(3).replace(LEADING_WS, '').replace(/[\s\u0085]+$/, '');
+      const value = trimWhiteSpace(line.slice(3));
       if (/^\d+$/.test(value)) id = Number(value);
     } else if (line.startsWith('data:')) {
-      data.push(line.slice(5).replace(LEADING_WS, ''));
+      data.push(trimStartWhiteSpace(line.slice(5)));
     }
   }
   if (data.length === 0) return undefined;

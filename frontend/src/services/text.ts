@@ -2,9 +2,14 @@
 const WS = '\\u0009-\\u000D\\u0020\\u0085\\u00A0\\u1680\\u2000-\\u200A\\u2028\\u2029\\u202F\\u205F\\u3000';
 const EDGES = new RegExp(`^[${WS}]+|[${WS}]+$`, 'g');
 const BLANK = new RegExp(`^[${WS}]*$`);
+const LEADING = new RegExp(`^[${WS}]+`);
 
 export function trimWhiteSpace(text: string): string {
   return text.replace(EDGES, '');
+}
+
+export function trimStartWhiteSpace(text: string): string {
+  return text.replace(LEADING, '');
 }
 
 export function isBlank(text: string): boolean {
