@@ -9,11 +9,16 @@
 namespace orvane::bridge {
 namespace {
 
-bool is_content_type(std::string_view name) {
-    constexpr std::string_view content_type = "content-type";
-    return name.size() == content_type.size() && std::ranges::equal(name, content_type, [](char a, char b) {
+bool names_equal(std::string_view name, std::string_view lower) {
+    return name.size() == lower.size() && std::ranges::equal(name, lower, [](char a, char b) {
                return std::tolower(static_cast<unsigned char>(a)) == b;
            });
+}
+
+// The client frames the body itself. A job's own length or transfer coding could disagree with the bytes sent and
+// make a reused connection carry a second request that no check has seen.
+bool is_framing_header(std::string_view name) {
+    return names_equal(name, "content-length") || names_equal(name, "transfer-encoding");
 }
 
 std::string join_target(std::string_view target, std::string_view path) {
@@ -38,8 +43,11 @@ HttpRequest build_job_request(const PreparedJob& job) {
     bool has_content_type = false;
     if (job.payload.headers) {
         for (const auto& [name, value] : *job.payload.headers) {
+            if (is_framing_header(name)) {
+                continue;
+            }
             request.headers.emplace_back(name, value);
-            has_content_type = has_content_type || is_content_type(name);
+            has_content_type = has_content_type || names_equal(name, "content-type");
         }
     }
     if (job.payload.body) {

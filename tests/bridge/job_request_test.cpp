@@ -51,6 +51,16 @@ TEST(JobRequest, BodyGetsJsonContentTypeUnlessTheJobSetsOne) {
     EXPECT_TRUE(build_job_request(job("http://a", "/")).headers.empty());
 }
 
+TEST(JobRequest, FramingHeadersOfTheJobAreLeftToTheClient) {
+    auto framed = job("http://a", "/");
+    framed.payload.body = nlohmann::json("x");
+    framed.payload.headers = std::unordered_map<std::string, std::string>{
+        {"Content-Length", "0"}, {"transfer-ENCODING", "chunked"}, {"X-Kept", "1"}};
+    const auto request = build_job_request(framed);
+    EXPECT_EQ(request.headers, (std::vector<std::pair<std::string, std::string>>{
+                                   {"X-Kept", "1"}, {"Content-Type", "application/json"}}));
+}
+
 TEST(HeaderRules, TokensAndValues) {
     EXPECT_TRUE(is_http_token("X-Custom_1!#$%&'*+.^`|~"));
     EXPECT_FALSE(is_http_token(""));
