@@ -94,6 +94,7 @@ bool is_double_dot(std::string_view s) {
     return s == ".." || ascii_iequals(s, ".%2e") || ascii_iequals(s, "%2e.") || ascii_iequals(s, "%2e%2e");
 }
 
+// Decoding comes first so that a tab between the bytes of one character splits it, as it would in a decoded string.
 std::u32string prepare_input(std::string_view input) {
     std::size_t begin = 0;
     std::size_t end = input.size();
@@ -103,14 +104,9 @@ std::u32string prepare_input(std::string_view input) {
     while (end > begin && static_cast<unsigned char>(input[end - 1]) <= 0x20) {
         --end;
     }
-    std::string cleaned;
-    cleaned.reserve(end - begin);
-    for (std::size_t i = begin; i < end; ++i) {
-        if (input[i] != '\t' && input[i] != '\n' && input[i] != '\r') {
-            cleaned.push_back(input[i]);
-        }
-    }
-    return utf8_to_code_points(cleaned);
+    std::u32string code_points = utf8_to_code_points(input.substr(begin, end - begin));
+    std::erase_if(code_points, [](char32_t c) { return c == '\t' || c == '\n' || c == '\r'; });
+    return code_points;
 }
 
 } // namespace

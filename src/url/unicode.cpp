@@ -60,7 +60,13 @@ std::u32string utf8_to_code_points(std::string_view utf8) {
     std::u32string out;
     out.reserve(utf8.size());
     for (std::size_t i = 0; i < utf8.size();) {
-        out.push_back(next_code_point(utf8, i));
+        const auto byte = static_cast<unsigned char>(utf8[i]);
+        if (byte < 0x80) {
+            out.push_back(byte);
+            ++i;
+        } else {
+            out.push_back(next_code_point(utf8, i));
+        }
     }
     return out;
 }

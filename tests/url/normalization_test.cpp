@@ -70,6 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
         Normalization{"ExistingEscapesKept", "http://h/%7e%41?%zz", "http://h/%7e%41?%zz"},
         Normalization{"UserinfoEncoded", "http://us er:p@ss@h/", "http://us%20er:p%40ss@h/"},
         Normalization{"EmptyPasswordDropped", "http://user:@h/", "http://user@h/"},
+        Normalization{"InvalidUtf8Replaced", "http://h/\xC3\t\xA9\xFF", "http://h/%EF%BF%BD%EF%BF%BD%EF%BF%BD"},
         Normalization{"TabsAndNewlinesRemoved", " \thttp://h/a\n\rb\t ", "http://h/ab"},
         Normalization{"FileDriveLetter", "file:///C|/x/../y", "file:///C:/y"},
         Normalization{"FileLocalhostIsEmptyHost", "file://LOCALHOST/etc", "file:///etc"},
