@@ -6,6 +6,8 @@ if(NOT EXISTS ${FRONTEND}/node_modules)
     message(FATAL_ERROR "${FRONTEND}/node_modules is missing: run scripts/setup.sh (npm ci) first")
 endif()
 file(REMOVE ${STAMP})
+set(ENV{VITE_SERVICE_HOST} "${SERVICE_HOST}")
+set(ENV{VITE_CONSOLE_HOST} "${CONSOLE_HOST}")
 # Each build folder gets its own output, so builds in several folders of one tree do not race on frontend/dist.
 execute_process(COMMAND ${NPM} run build -- --outDir ${OUT} --emptyOutDir WORKING_DIRECTORY ${FRONTEND}
                 RESULT_VARIABLE result)
