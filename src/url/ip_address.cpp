@@ -228,6 +228,25 @@ bool is_documentation(const Ipv6Address& a) {
     return a.octets[0] == 0x20 && a.octets[1] == 0x01 && a.octets[2] == 0x0D && a.octets[3] == 0xB8;
 }
 
+bool is_unspecified(const IpAddress& a) {
+    return std::visit([](const auto& v) { return is_unspecified(v); }, a);
+}
+bool is_loopback(const IpAddress& a) {
+    return std::visit([](const auto& v) { return is_loopback(v); }, a);
+}
+bool is_link_local(const IpAddress& a) {
+    return std::visit([](const auto& v) { return is_link_local(v); }, a);
+}
+bool is_multicast(const IpAddress& a) {
+    return std::visit([](const auto& v) { return is_multicast(v); }, a);
+}
+bool is_documentation(const IpAddress& a) {
+    return std::visit([](const auto& v) { return is_documentation(v); }, a);
+}
+std::string to_string(const IpAddress& a) {
+    return std::visit([](const auto& v) { return v.to_string(); }, a);
+}
+
 std::optional<Ipv4Address> to_ipv4_mapped(const Ipv6Address& a) {
     for (std::size_t i = 0; i < 10; ++i) {
         if (a.octets[i] != 0) {

@@ -53,6 +53,14 @@ bool is_site_local(const Ipv6Address& a);    // fec0::/10
 bool is_unique_local(const Ipv6Address& a);  // fc00::/7
 bool is_multicast(const Ipv6Address& a);     // ff00::/8
 bool is_documentation(const Ipv6Address& a); // 2001:db8::/32
+// Either family, dispatched to the helpers above.
+bool is_unspecified(const IpAddress& a);
+bool is_loopback(const IpAddress& a);
+bool is_link_local(const IpAddress& a);
+bool is_multicast(const IpAddress& a);
+bool is_documentation(const IpAddress& a);
+std::string to_string(const IpAddress& a);
+
 // ::ffff:a.b.c.d gives a.b.c.d; every other address nullopt.
 std::optional<Ipv4Address> to_ipv4_mapped(const Ipv6Address& a);
 

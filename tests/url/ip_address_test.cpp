@@ -60,6 +60,15 @@ TEST(IpAddress, ParseIpAddressPicksTheFamily) {
     EXPECT_FALSE(parse_ip_address("localhost"));
 }
 
+TEST(IpAddress, EitherFamilyHelpers) {
+    EXPECT_TRUE(is_loopback(*parse_ip_address("127.0.0.1")));
+    EXPECT_TRUE(is_loopback(*parse_ip_address("::1")));
+    EXPECT_TRUE(is_link_local(*parse_ip_address("fe80::1")));
+    EXPECT_TRUE(is_unspecified(*parse_ip_address("0.0.0.0")));
+    EXPECT_FALSE(is_multicast(*parse_ip_address("10.0.0.1")));
+    EXPECT_EQ(to_string(*parse_ip_address("0:0::FFFF:7F00:1")), "::ffff:7f00:1");
+}
+
 TEST(IpAddress, Ipv4Classification) {
     const auto a = [](const char* t) { return *parse_ipv4_strict(t); };
     EXPECT_TRUE(is_this_network(a("0.1.2.3")));
