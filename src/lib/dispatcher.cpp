@@ -9,18 +9,25 @@
 #include "lib/main_window.hpp"
 #include "lib/tool_windows.hpp"
 #include "session_store/commands.hpp"
-#include "shell/command_args.hpp"
+#include "shell/command_table.hpp"
 
-#include <array>
 #include <expected>
-#include <functional>
+#include <map>
 
 namespace orvane::lib {
 namespace {
 
 using framework::Json;
 using Result = std::expected<Json, std::string>;
-using Body = Result (*)(framework::Invoke&, const shell::CommandArgs&);
+
+// What the framework supplies; collected before the JSON arguments.
+struct Supplied {
+    framework::AppHandle& app;
+    const framework::Window& window;
+    bridge::BridgeManager& manager;
+};
+
+using Body = Result (*)(Supplied&, const shell::CollectedArgs&);
 
 Result null_result(const std::expected<void, std::string>& outcome) {
     if (!outcome) {
@@ -29,90 +36,39 @@ Result null_result(const std::expected<void, std::string>& outcome) {
     return Json(nullptr);
 }
 
+// Keys keep the record's order only as far as the framework's JSON type does.
 Result status_result(const bridge::BridgeStatus& status) {
     return Json(bridge::to_json(status));
 }
 
-// Supplied parameters come before the JSON arguments; these never fail in this program, but a call
-// without them is refused rather than run.
-std::expected<const framework::Window*, std::string> calling_window(const framework::Invoke& call) {
-    if (!call.window) {
-        return std::unexpected("command " + call.command + " was not invoked from a window");
-    }
-    return call.window.get();
-}
-
-std::expected<std::shared_ptr<bridge::BridgeManager>, std::string> managed_bridge(const framework::Invoke& call) {
-    auto manager = call.app.state<bridge::BridgeManager>();
-    if (!manager) {
-        return std::unexpected("state not managed for field `manager` on command `" + call.command + "`");
-    }
-    return manager;
-}
-
-Result bridge_start(framework::Invoke& call, const shell::CommandArgs& args) {
-    auto window = calling_window(call);
-    auto manager = managed_bridge(call);
-    if (!window || !manager) {
-        return std::unexpected(!window ? window.error() : manager.error());
-    }
-    auto base_url = args.string("baseUrl");
-    if (!base_url) {
-        return std::unexpected(base_url.error());
-    }
-    auto tunnel_id = args.string("tunnelId");
-    if (!tunnel_id) {
-        return std::unexpected(tunnel_id.error());
-    }
-    auto token = args.string("connectorToken");
-    if (!token) {
-        return std::unexpected(token.error());
-    }
-    auto targets = args.string_list("allowedTargets");
-    if (!targets) {
-        return std::unexpected(targets.error());
-    }
-    if (auto allowed = ensure_local_window(**window); !allowed) {
+Result bridge_start(Supplied& in, const shell::CollectedArgs& args) {
+    if (auto allowed = ensure_local_window(in.window); !allowed) {
         return std::unexpected(allowed.error());
     }
-    auto status = bridge::bridge_start(bridge_event_sink(call.app), **manager, std::move(*base_url),
-                                       std::move(*tunnel_id), std::move(*token), std::move(*targets));
+    auto status = bridge::bridge_start(bridge_event_sink(in.app), in.manager, args.string(0), args.string(1),
+                                       args.string(2), args.string_list(3));
     if (!status) {
         return std::unexpected(status.error());
     }
     return status_result(*status);
 }
 
-Result bridge_stop(framework::Invoke& call, const shell::CommandArgs&) {
-    auto window = calling_window(call);
-    auto manager = managed_bridge(call);
-    if (!window || !manager) {
-        return std::unexpected(!window ? window.error() : manager.error());
-    }
-    if (auto allowed = ensure_local_window(**window); !allowed) {
+Result bridge_stop(Supplied& in, const shell::CollectedArgs&) {
+    if (auto allowed = ensure_local_window(in.window); !allowed) {
         return std::unexpected(allowed.error());
     }
-    return status_result(bridge::bridge_stop(bridge_event_sink(call.app), **manager));
+    return status_result(bridge::bridge_stop(bridge_event_sink(in.app), in.manager));
 }
 
-Result bridge_status(framework::Invoke& call, const shell::CommandArgs&) {
-    auto window = calling_window(call);
-    auto manager = managed_bridge(call);
-    if (!window || !manager) {
-        return std::unexpected(!window ? window.error() : manager.error());
-    }
-    if (auto allowed = ensure_local_window(**window); !allowed) {
+Result bridge_status(Supplied& in, const shell::CollectedArgs&) {
+    if (auto allowed = ensure_local_window(in.window); !allowed) {
         return std::unexpected(allowed.error());
     }
-    return status_result(bridge::bridge_status(**manager));
+    return status_result(bridge::bridge_status(in.manager));
 }
 
-Result auth_store_get(framework::Invoke& call, const shell::CommandArgs&) {
-    auto window = calling_window(call);
-    if (!window) {
-        return std::unexpected(window.error());
-    }
-    if (auto allowed = ensure_local_window(**window); !allowed) {
+Result auth_store_get(Supplied& in, const shell::CollectedArgs&) {
+    if (auto allowed = ensure_local_window(in.window); !allowed) {
         return std::unexpected(allowed.error());
     }
     auto value = session_store::auth_store_get();
@@ -122,141 +78,93 @@ Result auth_store_get(framework::Invoke& call, const shell::CommandArgs&) {
     return *value ? Json(**value) : Json(nullptr);
 }
 
-Result auth_store_set(framework::Invoke& call, const shell::CommandArgs& args) {
-    auto window = calling_window(call);
-    if (!window) {
-        return std::unexpected(window.error());
-    }
-    auto value = args.string("value");
-    if (!value) {
-        return std::unexpected(value.error());
-    }
-    if (auto allowed = ensure_local_window(**window); !allowed) {
+Result auth_store_set(Supplied& in, const shell::CollectedArgs& args) {
+    if (auto allowed = ensure_local_window(in.window); !allowed) {
         return std::unexpected(allowed.error());
     }
-    return null_result(session_store::auth_store_set(*value));
+    return null_result(session_store::auth_store_set(args.string(0)));
 }
 
-Result auth_store_clear(framework::Invoke& call, const shell::CommandArgs&) {
-    auto window = calling_window(call);
-    if (!window) {
-        return std::unexpected(window.error());
-    }
-    if (auto allowed = ensure_local_window(**window); !allowed) {
+Result auth_store_clear(Supplied& in, const shell::CollectedArgs&) {
+    if (auto allowed = ensure_local_window(in.window); !allowed) {
         return std::unexpected(allowed.error());
     }
     return null_result(session_store::auth_store_clear());
 }
 
 template <std::expected<void, std::string> (*Fn)(framework::AppHandle&, const framework::Window&)>
-Result window_command(framework::Invoke& call, const shell::CommandArgs&) {
-    auto window = calling_window(call);
-    if (!window) {
-        return std::unexpected(window.error());
-    }
-    return null_result(Fn(call.app, **window));
+Result window_command(Supplied& in, const shell::CollectedArgs&) {
+    return null_result(Fn(in.app, in.window));
 }
 
-Result open_detached(framework::Invoke& call, const shell::CommandArgs& args) {
-    auto window = calling_window(call);
-    if (!window) {
-        return std::unexpected(window.error());
-    }
-    auto label = args.string("label");
-    if (!label) {
-        return std::unexpected(label.error());
-    }
-    auto title = args.string("title");
-    if (!title) {
-        return std::unexpected(title.error());
-    }
-    auto hash_route = args.string("hashRoute");
-    if (!hash_route) {
-        return std::unexpected(hash_route.error());
-    }
-    return null_result(open_detached_window(call.app, **window, *label, *title, *hash_route));
+Result open_detached(Supplied& in, const shell::CollectedArgs& args) {
+    return null_result(open_detached_window(in.app, in.window, args.string(0), args.string(1), args.string(2)));
 }
 
 template <std::expected<void, std::string> (*Fn)(framework::AppHandle&, const std::string&)>
-Result one_string_command(framework::Invoke& call, const shell::CommandArgs& args, const char* key) {
-    auto value = args.string(key);
-    if (!value) {
-        return std::unexpected(value.error());
-    }
-    return null_result(Fn(call.app, *value));
-}
-
-Result open_route(framework::Invoke& call, const shell::CommandArgs& args) {
-    return one_string_command<open_console_route>(call, args, "route");
-}
-
-Result spotlight_goal(framework::Invoke& call, const shell::CommandArgs& args) {
-    return one_string_command<dispatch_spotlight_goal>(call, args, "goal");
-}
-
-Result tray_status(framework::Invoke& call, const shell::CommandArgs& args) {
-    return one_string_command<update_tray_status>(call, args, "tooltip");
+Result string_command(Supplied& in, const shell::CollectedArgs& args) {
+    return null_result(Fn(in.app, args.string(0)));
 }
 
 template <std::expected<void, std::string> (*Fn)(framework::AppHandle&)>
-Result app_command(framework::Invoke& call, const shell::CommandArgs&) {
-    return null_result(Fn(call.app));
+Result app_command(Supplied& in, const shell::CollectedArgs&) {
+    return null_result(Fn(in.app));
 }
 
-struct Command {
-    std::string_view name;
-    Body body;
-};
+const std::map<std::string_view, Body>& bodies() {
+    static const std::map<std::string_view, Body> table{
+        {"bridge_start", bridge_start},
+        {"bridge_stop", bridge_stop},
+        {"bridge_status", bridge_status},
+        {"auth_store_get", auth_store_get},
+        {"auth_store_set", auth_store_set},
+        {"auth_store_clear", auth_store_clear},
+        {"reveal_main_window", window_command<reveal_main_window>},
+        {"retry_main_window", window_command<retry_main_window>},
+        {"relaunch_app", window_command<relaunch_app>},
+        {"open_detached_window", open_detached},
+        {"open_console_route", string_command<open_console_route>},
+        {"dispatch_spotlight_goal", string_command<dispatch_spotlight_goal>},
+        {"toggle_spotlight_window", app_command<toggle_spotlight_window>},
+        {"hide_spotlight_window", app_command<hide_spotlight_window>},
+        {"toggle_moxen_floating_window", app_command<toggle_moxen_floating_window>},
+        {"open_bridge_window", app_command<open_bridge_window>},
+        {"update_tray_status", string_command<update_tray_status>},
+    };
+    return table;
+}
 
-constexpr std::array<Command, 17> commands{{
-    {"bridge_start", bridge_start},
-    {"bridge_stop", bridge_stop},
-    {"bridge_status", bridge_status},
-    {"auth_store_get", auth_store_get},
-    {"auth_store_set", auth_store_set},
-    {"auth_store_clear", auth_store_clear},
-    {"reveal_main_window", window_command<reveal_main_window>},
-    {"retry_main_window", window_command<retry_main_window>},
-    {"relaunch_app", window_command<relaunch_app>},
-    {"open_detached_window", open_detached},
-    {"open_console_route", open_route},
-    {"dispatch_spotlight_goal", spotlight_goal},
-    {"toggle_spotlight_window", app_command<toggle_spotlight_window>},
-    {"hide_spotlight_window", app_command<hide_spotlight_window>},
-    {"toggle_moxen_floating_window", app_command<toggle_moxen_floating_window>},
-    {"open_bridge_window", app_command<open_bridge_window>},
-    {"update_tray_status", tray_status},
-}};
-
-const std::array<std::string_view, 17> names = [] {
-    std::array<std::string_view, 17> out{};
-    for (std::size_t i = 0; i < commands.size(); ++i) {
-        out[i] = commands[i].name;
+Result dispatch(framework::Invoke& call, const shell::CommandSpec& command) {
+    // The framework always supplies these in this program; a call without them is refused, never run.
+    if (!call.window) {
+        return std::unexpected("command " + call.command + " was not invoked from a window");
     }
-    return out;
-}();
+    auto manager = call.app.state<bridge::BridgeManager>();
+    if (!manager) {
+        return std::unexpected("state not managed for field `manager` on command `" + call.command + "`");
+    }
+    auto args = shell::collect_args(command, shell::CommandArgs(call.command, call.args, call.bytes_payload));
+    if (!args) {
+        return std::unexpected(args.error());
+    }
+    Supplied supplied{call.app, *call.window, *manager};
+    return bodies().at(command.name)(supplied, *args);
+}
 
 } // namespace
 
 bool handle_invoke(framework::Invoke& call) {
-    for (const auto& command : commands) {
-        if (command.name != call.command) {
-            continue;
-        }
-        const shell::CommandArgs args(call.command, call.args, call.bytes_payload);
-        auto result = command.body(call, args);
-        if (result) {
-            call.resolve(std::move(*result));
-        } else {
-            call.reject(std::move(result.error()));
-        }
-        return true;
+    const auto* command = shell::find_command(call.command);
+    if (command == nullptr) {
+        return false;
     }
-    return false;
-}
-
-std::span<const std::string_view> command_names() {
-    return names;
+    auto result = dispatch(call, *command);
+    if (result) {
+        call.resolve(std::move(*result));
+    } else {
+        call.reject(std::move(result.error()));
+    }
+    return true;
 }
 
 } // namespace orvane::lib

@@ -1,0 +1,82 @@
+#include "shell/command_table.hpp"
+
+#include <array>
+
+namespace orvane::shell {
+namespace {
+
+using Type = ArgSpec::Type;
+
+constexpr std::array<ArgSpec, 4> bridge_start_args{{
+    {"baseUrl", Type::String},
+    {"tunnelId", Type::String},
+    {"connectorToken", Type::String},
+    {"allowedTargets", Type::StringList},
+}};
+constexpr std::array<ArgSpec, 1> value_arg{{{"value", Type::String}}};
+constexpr std::array<ArgSpec, 3> detached_args{{
+    {"label", Type::String},
+    {"title", Type::String},
+    {"hashRoute", Type::String},
+}};
+constexpr std::array<ArgSpec, 1> route_arg{{{"route", Type::String}}};
+constexpr std::array<ArgSpec, 1> goal_arg{{{"goal", Type::String}}};
+constexpr std::array<ArgSpec, 1> tooltip_arg{{{"tooltip", Type::String}}};
+
+constexpr std::array<CommandSpec, 17> commands{{
+    {"bridge_start", bridge_start_args},
+    {"bridge_stop", {}},
+    {"bridge_status", {}},
+    {"auth_store_get", {}},
+    {"auth_store_set", value_arg},
+    {"auth_store_clear", {}},
+    {"reveal_main_window", {}},
+    {"retry_main_window", {}},
+    {"relaunch_app", {}},
+    {"open_detached_window", detached_args},
+    {"open_console_route", route_arg},
+    {"dispatch_spotlight_goal", goal_arg},
+    {"toggle_spotlight_window", {}},
+    {"hide_spotlight_window", {}},
+    {"toggle_moxen_floating_window", {}},
+    {"open_bridge_window", {}},
+    {"update_tray_status", tooltip_arg},
+}};
+
+} // namespace
+
+std::span<const CommandSpec> command_specs() {
+    return commands;
+}
+
+const CommandSpec* find_command(std::string_view name) {
+    for (const auto& command : commands) {
+        if (command.name == name) {
+            return &command;
+        }
+    }
+    return nullptr;
+}
+
+std::expected<CollectedArgs, std::string> collect_args(const CommandSpec& command, const CommandArgs& args) {
+    std::vector<CollectedArgs::Value> values;
+    values.reserve(command.args.size());
+    for (const auto& spec : command.args) {
+        if (spec.type == Type::String) {
+            auto value = args.string(spec.key);
+            if (!value) {
+                return std::unexpected(value.error());
+            }
+            values.emplace_back(std::move(*value));
+        } else {
+            auto value = args.string_list(spec.key);
+            if (!value) {
+                return std::unexpected(value.error());
+            }
+            values.emplace_back(std::move(*value));
+        }
+    }
+    return CollectedArgs(std::move(values));
+}
+
+} // namespace orvane::shell
