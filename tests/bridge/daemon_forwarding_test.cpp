@@ -51,6 +51,16 @@ TEST_F(DaemonForwarding, ErrorStatusStillCountsAsForwarded) {
     }));
 }
 
+TEST_F(DaemonForwarding, FailedCompleteCallStillCountsTheJob) {
+    RawHttpServer local(RawHttpServer::reply(200, "OK", "x"));
+    service->set_complete_status(500);
+    run_job(job("j", local.url()), {local.url()});
+    EXPECT_TRUE(eventually([&](const auto& s) {
+        return s["jobsCompleted"] == 1 && s["lastError"].is_null() &&
+               has_log(s, "info", "Forwarded GET -> " + local.url() + "/ (200)");
+    }));
+}
+
 TEST_F(DaemonForwarding, RefusedConnectionGivesTheFailedFormWithTheNormalisedUrl) {
     const std::string target = "http://127.0.0.1:" + std::to_string(closed_port());
     const auto result = run_job(job("j", target, {{"path", "/a/../x"}}), {target});
@@ -74,11 +84,12 @@ TEST_F(DaemonForwarding, RedirectIsNotFollowed) {
 
 TEST_F(DaemonForwarding, JobHeadersBodyAndMethodReachTheService) {
     RawHttpServer local(RawHttpServer::reply(201, "Created", "{}"));
-    service->queue_job(job("own-type", local.url(),
-                           {{"method", "post"},
-                            {"path", "/p?q=1"},
-                            {"headers", {{"X-Trace", "abc"}, {"content-type", "text/plain"}, {"X-Empty", ""}}},
-                            {"body", {{"b", 1}, {"a", 2}}}}));
+    service->queue_job(job(
+        "own-type", local.url(),
+        {{"method", "post"},
+         {"path", "/p?q=1"},
+         {"headers", {{"X-Trace", "abc"}, {"content-type", "text/plain"}, {"X-Empty", ""}, {"Accept", "text/html"}}},
+         {"body", {{"b", 1}, {"a", 2}}}}));
     service->queue_job(job("json-type", local.url(), {{"method", "put"}, {"body", {1, 2}}}));
     service->queue_job(job("bad-method", local.url(), {{"method", "get it"}}));
     ASSERT_TRUE(start({local.url()}));
@@ -89,6 +100,8 @@ TEST_F(DaemonForwarding, JobHeadersBodyAndMethodReachTheService) {
     EXPECT_EQ(head_line(requests[0]), "POST /p?q=1 HTTP/1.1");
     EXPECT_TRUE(has_header_line(requests[0], "X-Trace: abc"));
     EXPECT_TRUE(has_header_line(requests[0], "X-Empty:"));
+    EXPECT_TRUE(has_header_line(requests[0], "Accept: text/html"));
+    EXPECT_EQ(requests[0].find("*/*"), std::string::npos);
     EXPECT_TRUE(has_header_line(requests[0], "content-type: text/plain"));
     EXPECT_EQ(requests[0].find("application/json"), std::string::npos);
     EXPECT_TRUE(requests[0].ends_with("\r\n\r\n{\"a\":2,\"b\":1}"));

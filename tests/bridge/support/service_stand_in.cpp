@@ -34,6 +34,7 @@ ServiceStandIn::ServiceStandIn() {
                 }
             } else {
                 completes_.push_back(call);
+                reply.status = complete_status_;
                 reply.body = "{}";
             }
             changed_.notify_all();
@@ -65,6 +66,11 @@ void ServiceStandIn::queue_poll_reply(Reply reply) {
 
 void ServiceStandIn::queue_job(const nlohmann::json& job) {
     queue_poll_reply({200, nlohmann::json{{"job", job}}.dump()});
+}
+
+void ServiceStandIn::set_complete_status(int status) {
+    std::lock_guard lock(mutex_);
+    complete_status_ = status;
 }
 
 std::vector<ServiceStandIn::Call> ServiceStandIn::polls() const {

@@ -37,6 +37,8 @@ public:
     // Replies to the next polls, in order; after them every poll gets an empty 200 reply.
     void queue_poll_reply(Reply reply);
     void queue_job(const nlohmann::json& job);
+    // Answers every complete call with this status.
+    void set_complete_status(int status);
 
     std::vector<Call> polls() const;
     std::vector<Call> completes() const;
@@ -52,6 +54,7 @@ private:
     std::vector<Call> polls_;
     std::vector<Call> completes_;
     bool stopping_ = false;
+    int complete_status_ = 200;
 };
 
 } // namespace orvane::bridge::testing
