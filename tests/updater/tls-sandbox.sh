@@ -11,7 +11,11 @@ case " $* " in
 esac
 
 if [ -z "${ORVANE_TLS_SANDBOX:-}" ]; then
-    exec unshare --net --mount --propagation private env ORVANE_TLS_SANDBOX=1 "$0" "$@"
+    # Without root, a user namespace grants the same rights inside.
+    userns=""
+    [ "$(id -u)" -eq 0 ] || userns="--user --map-root-user"
+    # shellcheck disable=SC2086
+    exec unshare $userns --net --mount --propagation private env ORVANE_TLS_SANDBOX=1 "$0" "$@"
 fi
 
 ip link set lo up

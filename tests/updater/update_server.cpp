@@ -1,5 +1,6 @@
 #include "update_server.hpp"
 
+#include <chrono>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -41,6 +42,9 @@ UpdateServer::UpdateServer(const char* cert_env, const char* key_env) {
     });
     port_ = server_->bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] { server_->listen_after_bind(); });
+    // stop() is ignored until the listening loop runs, so a server ended at once would never stop.
+    while (!server_->is_running())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 UpdateServer::~UpdateServer() {
