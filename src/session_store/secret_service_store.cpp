@@ -1,5 +1,7 @@
 #include "session_store/secret_service_store.hpp"
 
+#include "session_store/session_file.hpp"
+
 #include <cstdlib>
 #include <filesystem>
 #include <libsecret/secret.h>
@@ -53,6 +55,9 @@ public:
         const gchar* bytes = secret_value_get(value, &length);
         std::string text(bytes, length);
         secret_value_unref(value);
+        // The entries hold text; bytes written by another program that are not UTF-8 are a failed read.
+        if (!is_valid_utf8(text))
+            return std::unexpected(ReadFailure{ReadFailure::Kind::Other, "The stored secret is not valid UTF-8"});
         return text;
     }
 

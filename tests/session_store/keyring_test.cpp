@@ -117,6 +117,15 @@ TEST_F(Keyring, LegacyEntryWrittenBySecretToolIsReadThenDeletedBySet) {
     EXPECT_EQ(auth_store_get(backends()).value(), "new");
 }
 
+TEST_F(Keyring, LegacyEntryThatIsNotTextWarnsAndFallsBackToTheFile) {
+    run("printf 'bad \\377 bytes' | secret-tool store --label=legacy service app.veldaro.orvane.desktop username "
+        "session");
+    write_bytes(file(), "file text");
+    EXPECT_EQ(auth_store_get(backends()).value(), "file text");
+    EXPECT_EQ(warnings.str(), "[orvane-auth-store] WARN: Windows Credential Manager read failed (The stored secret is "
+                              "not valid UTF-8); checking fallback store.\n");
+}
+
 TEST_F(Keyring, EmptyLegacyEntryIsAPayloadAndClearDeletesIt) {
     put("session", "");
     auto got = auth_store_get(backends());
