@@ -83,6 +83,15 @@ WindowHost::WindowHost(Runtime& runtime, std::shared_ptr<WindowSlot> slot, const
     channel->registerObject(QStringLiteral("orvane"), bridge_);
     page_->setWebChannel(channel, QWebEngineScript::MainWorld);
 
+    // Pages may show desktop notifications; every other device or location request is refused rather than
+    // left pending.
+    connect(page_, &QWebEnginePage::featurePermissionRequested, this,
+            [this](const QUrl& origin, QWebEnginePage::Feature feature) {
+                page_->setFeaturePermission(origin, feature,
+                                            feature == QWebEnginePage::Notifications
+                                                ? QWebEnginePage::PermissionGrantedByUser
+                                                : QWebEnginePage::PermissionDeniedByUser);
+            });
     connect(page_, &QWebEnginePage::loadStarted, this,
             [this] { runtime_.page_loaded(*this, false, page_->url().toEncoded().toStdString()); });
     connect(page_, &QWebEnginePage::loadFinished, this,
