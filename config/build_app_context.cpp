@@ -6,7 +6,7 @@
 #include "shell/content_policy.hpp"
 #include "shell/identity.hpp"
 #include "shell/plugin_config.hpp"
-#include "shell/window_specs.hpp"
+#include "shell/window_settings.hpp"
 #include "url/url.hpp"
 
 #include <stdexcept>
@@ -17,7 +17,7 @@ framework::AppContext build_app_context(framework::EmbeddedAssets assets) {
     framework::AppContext context;
     context.identity = {std::string(shell::product_name), std::string(shell::app_version),
                         std::string(shell::app_identifier)};
-    context.windows.push_back(to_window_config(shell::splash_window_spec()));
+    context.windows.push_back(to_window_config(shell::splash_window_settings()));
     context.csp = shell::content_security_policy();
     if (!url::parse(shell::dev_server_url)) {
         throw std::logic_error("the development server address does not parse");

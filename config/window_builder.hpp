@@ -1,10 +1,10 @@
 #pragma once
 
 #include "framework/window_config.hpp"
-#include "shell/window_specs.hpp"
+#include "shell/window_settings.hpp"
 
 namespace orvane::config {
 
-framework::WindowConfig to_window_config(const shell::WindowSpec& spec);
+framework::WindowConfig to_window_config(const shell::WindowSettings& settings);
 
 } // namespace orvane::config

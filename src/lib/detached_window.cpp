@@ -21,7 +21,7 @@ std::expected<void, std::string> open_detached_window(framework::AppHandle& app,
         if (!console->url) {
             return std::unexpected(console->url.error());
         }
-        return create_window(app, shell::console_detached_window_spec(window_label, title, console->url->href()));
+        return create_window(app, shell::console_detached_window_settings(window_label, title, console->url->href()));
     }
     const auto& local = std::get<shell::LocalDetachedRoute>(route);
     if (auto allowed = ensure_local_window(caller); !allowed) {
@@ -30,7 +30,7 @@ std::expected<void, std::string> open_detached_window(framework::AppHandle& app,
     if (!local.route) {
         return std::unexpected(local.route.error());
     }
-    return create_window(app, shell::local_detached_window_spec(window_label, title, *local.route));
+    return create_window(app, shell::local_detached_window_settings(window_label, title, *local.route));
 }
 
 } // namespace orvane::lib

@@ -134,7 +134,7 @@ const std::map<std::string_view, Body>& bodies() {
     return table;
 }
 
-Result dispatch(framework::Invoke& call, const shell::CommandSpec& command) {
+Result dispatch(framework::Invoke& call, const shell::CommandEntry& command) {
     // The framework always supplies these in this program; a call without them is refused, never run.
     if (!call.window) {
         return std::unexpected("command " + call.command + " was not invoked from a window");

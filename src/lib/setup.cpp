@@ -3,7 +3,7 @@
 #include "config/window_builder.hpp"
 #include "lib/deep_links.hpp"
 #include "shell/tray_menu.hpp"
-#include "shell/window_specs.hpp"
+#include "shell/window_settings.hpp"
 
 namespace orvane::lib {
 
@@ -20,7 +20,7 @@ std::expected<void, std::string> setup_app(framework::AppHandle& app) {
     (void)app.shortcuts().register_shortcut(floating_shortcut_z());
     (void)app.shortcuts().register_shortcut(floating_shortcut_space());
 
-    auto main = config::to_window_config(shell::main_window_spec());
+    auto main = config::to_window_config(shell::main_window_settings());
     main.on_page_load = [app](framework::Window& window, const framework::PageLoadEvent& event) mutable {
         handle_page_load(app, window, event);
     };

@@ -15,8 +15,8 @@ bool visible(const framework::Window& window) {
 
 } // namespace
 
-std::expected<void, std::string> create_window(framework::AppHandle& app, const shell::WindowSpec& spec) {
-    auto built = app.build_window(config::to_window_config(spec));
+std::expected<void, std::string> create_window(framework::AppHandle& app, const shell::WindowSettings& settings) {
+    auto built = app.build_window(config::to_window_config(settings));
     if (!built) {
         return std::unexpected(built.error());
     }
@@ -26,7 +26,7 @@ std::expected<void, std::string> create_window(framework::AppHandle& app, const 
 std::expected<void, std::string> toggle_spotlight_window(framework::AppHandle& app) {
     const auto window = app.get_window("spotlight");
     if (!window) {
-        return create_window(app, shell::spotlight_window_spec());
+        return create_window(app, shell::spotlight_window_settings());
     }
     if (visible(*window)) {
         (void)window->hide();
@@ -57,13 +57,13 @@ std::expected<void, std::string> toggle_moxen_floating_window(framework::AppHand
         }
         return {};
     }
-    auto spec = shell::moxen_floating_window_spec();
-    const auto parsed = url::parse(spec.page);
+    auto settings = shell::moxen_floating_window_settings();
+    const auto parsed = url::parse(settings.page);
     if (!parsed) {
         return std::unexpected(parsed.error());
     }
-    spec.page = parsed->href();
-    return create_window(app, spec);
+    settings.page = parsed->href();
+    return create_window(app, settings);
 }
 
 std::expected<void, std::string> open_bridge_window(framework::AppHandle& app) {
@@ -72,7 +72,7 @@ std::expected<void, std::string> open_bridge_window(framework::AppHandle& app) {
         (void)window->set_focus();
         return {};
     }
-    return create_window(app, shell::bridge_window_spec());
+    return create_window(app, shell::bridge_window_settings());
 }
 
 std::expected<void, std::string> update_tray_status(framework::AppHandle& app, const std::string& tooltip) {

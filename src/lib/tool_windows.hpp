@@ -1,7 +1,7 @@
 #pragma once
 
 #include "framework/app_handle.hpp"
-#include "shell/window_specs.hpp"
+#include "shell/window_settings.hpp"
 
 #include <expected>
 #include <string>
@@ -15,7 +15,7 @@ std::expected<void, std::string> toggle_moxen_floating_window(framework::AppHand
 std::expected<void, std::string> open_bridge_window(framework::AppHandle& app);
 std::expected<void, std::string> update_tray_status(framework::AppHandle& app, const std::string& tooltip);
 
-// Creates a window from its spec; the error is the framework's description.
-std::expected<void, std::string> create_window(framework::AppHandle& app, const shell::WindowSpec& spec);
+// Creates a window from its settings; the error is the framework's description.
+std::expected<void, std::string> create_window(framework::AppHandle& app, const shell::WindowSettings& settings);
 
 } // namespace orvane::lib

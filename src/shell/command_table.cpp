@@ -5,25 +5,25 @@
 namespace orvane::shell {
 namespace {
 
-using Type = ArgSpec::Type;
+using Type = ArgEntry::Type;
 
-constexpr std::array<ArgSpec, 4> bridge_start_args{{
+constexpr std::array<ArgEntry, 4> bridge_start_args{{
     {"baseUrl", Type::String},
     {"tunnelId", Type::String},
     {"connectorToken", Type::String},
     {"allowedTargets", Type::StringList},
 }};
-constexpr std::array<ArgSpec, 1> value_arg{{{"value", Type::String}}};
-constexpr std::array<ArgSpec, 3> detached_args{{
+constexpr std::array<ArgEntry, 1> value_arg{{{"value", Type::String}}};
+constexpr std::array<ArgEntry, 3> detached_args{{
     {"label", Type::String},
     {"title", Type::String},
     {"hashRoute", Type::String},
 }};
-constexpr std::array<ArgSpec, 1> route_arg{{{"route", Type::String}}};
-constexpr std::array<ArgSpec, 1> goal_arg{{{"goal", Type::String}}};
-constexpr std::array<ArgSpec, 1> tooltip_arg{{{"tooltip", Type::String}}};
+constexpr std::array<ArgEntry, 1> route_arg{{{"route", Type::String}}};
+constexpr std::array<ArgEntry, 1> goal_arg{{{"goal", Type::String}}};
+constexpr std::array<ArgEntry, 1> tooltip_arg{{{"tooltip", Type::String}}};
 
-constexpr std::array<CommandSpec, 17> commands{{
+constexpr std::array<CommandEntry, 17> commands{{
     {"bridge_start", bridge_start_args},
     {"bridge_stop", {}},
     {"bridge_status", {}},
@@ -45,11 +45,11 @@ constexpr std::array<CommandSpec, 17> commands{{
 
 } // namespace
 
-std::span<const CommandSpec> command_specs() {
+std::span<const CommandEntry> command_entries() {
     return commands;
 }
 
-const CommandSpec* find_command(std::string_view name) {
+const CommandEntry* find_command(std::string_view name) {
     for (const auto& command : commands) {
         if (command.name == name) {
             return &command;
@@ -58,18 +58,18 @@ const CommandSpec* find_command(std::string_view name) {
     return nullptr;
 }
 
-std::expected<CollectedArgs, std::string> collect_args(const CommandSpec& command, const CommandArgs& args) {
+std::expected<CollectedArgs, std::string> collect_args(const CommandEntry& command, const CommandArgs& args) {
     std::vector<CollectedArgs::Value> values;
     values.reserve(command.args.size());
-    for (const auto& spec : command.args) {
-        if (spec.type == Type::String) {
-            auto value = args.string(spec.key);
+    for (const auto& arg : command.args) {
+        if (arg.type == Type::String) {
+            auto value = args.string(arg.key);
             if (!value) {
                 return std::unexpected(value.error());
             }
             values.emplace_back(std::move(*value));
         } else {
-            auto value = args.string_list(spec.key);
+            auto value = args.string_list(arg.key);
             if (!value) {
                 return std::unexpected(value.error());
             }

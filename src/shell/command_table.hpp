@@ -11,25 +11,25 @@
 
 namespace orvane::shell {
 
-struct ArgSpec {
+struct ArgEntry {
     enum class Type { String, StringList };
     std::string_view key;
     Type type;
 };
 
 // One application command: its name and the JSON arguments it reads, in the order they are read.
-struct CommandSpec {
+struct CommandEntry {
     std::string_view name;
-    std::span<const ArgSpec> args;
+    std::span<const ArgEntry> args;
 };
 
 // The seventeen commands, in table order.
-std::span<const CommandSpec> command_specs();
+std::span<const CommandEntry> command_entries();
 
 // Exact, case-sensitive, whole-name match; nullptr for any other name.
-const CommandSpec* find_command(std::string_view name);
+const CommandEntry* find_command(std::string_view name);
 
-// The argument values in the order of the command's ArgSpecs.
+// The argument values in the order of the command's argument entries.
 class CollectedArgs {
 public:
     using Value = std::variant<std::string, std::vector<std::string>>;
@@ -46,6 +46,6 @@ private:
 };
 
 // Reads every argument in order; the first one that cannot be read decides the error.
-std::expected<CollectedArgs, std::string> collect_args(const CommandSpec& command, const CommandArgs& args);
+std::expected<CollectedArgs, std::string> collect_args(const CommandEntry& command, const CommandArgs& args);
 
 } // namespace orvane::shell

@@ -8,7 +8,7 @@ namespace {
 using nlohmann::json;
 
 TEST(CommandTableTest, SeventeenCommandsMatchedExactly) {
-    EXPECT_EQ(command_specs().size(), 17u);
+    EXPECT_EQ(command_entries().size(), 17u);
     ASSERT_NE(find_command("bridge_status"), nullptr);
     EXPECT_EQ(find_command("Bridge_status"), nullptr);
     EXPECT_EQ(find_command("bridge_status "), nullptr);

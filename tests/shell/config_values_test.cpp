@@ -1,7 +1,7 @@
 #include "shell/content_policy.hpp"
 #include "shell/identity.hpp"
 #include "shell/tray_menu.hpp"
-#include "shell/window_specs.hpp"
+#include "shell/window_settings.hpp"
 
 #include <gtest/gtest.h>
 
@@ -42,23 +42,23 @@ TEST(TrayMenuTest, SevenItemsInOrderAndTheirActions) {
     EXPECT_EQ(tray_action("").kind, Kind::None);
 }
 
-TEST(WindowSpecsTest, FloatingWindowsAndMain) {
-    const auto spotlight = spotlight_window_spec();
+TEST(WindowSettingssTest, FloatingWindowsAndMain) {
+    const auto spotlight = spotlight_window_settings();
     EXPECT_EQ(spotlight.page, "index.html#/spotlight");
     EXPECT_TRUE(spotlight.transparent && spotlight.always_on_top && spotlight.skip_taskbar && spotlight.center);
     EXPECT_FALSE(spotlight.resizable || spotlight.decorations);
-    const auto moxen = moxen_floating_window_spec();
+    const auto moxen = moxen_floating_window_settings();
     EXPECT_EQ(moxen.page,
               "https://" ORVANE_CONSOLE_HOST "/orvane/workspace?app=desktop&voice=1&compact=1&floatingBar=1");
     EXPECT_EQ(moxen.user_agent, std::string(desktop_user_agent));
-    const auto main = main_window_spec();
+    const auto main = main_window_settings();
     EXPECT_FALSE(main.visible);
     EXPECT_EQ(main.page, "https://" ORVANE_CONSOLE_HOST "/orvane/workspace?app=desktop");
-    const auto splash = splash_window_spec();
+    const auto splash = splash_window_settings();
     EXPECT_EQ(splash.background_rgb, 0x09090Bu);
     EXPECT_EQ(splash.width, 1380);
-    EXPECT_EQ(local_detached_window_spec("detached-x", "T", "/bridge").page, "index.html#/bridge");
-    EXPECT_FALSE(local_detached_window_spec("detached-x", "T", "/bridge").user_agent.has_value());
+    EXPECT_EQ(local_detached_window_settings("detached-x", "T", "/bridge").page, "index.html#/bridge");
+    EXPECT_FALSE(local_detached_window_settings("detached-x", "T", "/bridge").user_agent.has_value());
 }
 
 } // namespace

@@ -7,7 +7,7 @@
 namespace orvane::shell {
 
 // A window as this program declares it, free of any toolkit type.
-struct WindowSpec {
+struct WindowSettings {
     enum class Page { External, App };
 
     std::string label;
@@ -29,15 +29,15 @@ struct WindowSpec {
     std::optional<std::string> user_agent;
 };
 
-WindowSpec splash_window_spec();
-WindowSpec main_window_spec();
-WindowSpec spotlight_window_spec();
-WindowSpec moxen_floating_window_spec();
-WindowSpec bridge_window_spec();
+WindowSettings splash_window_settings();
+WindowSettings main_window_settings();
+WindowSettings spotlight_window_settings();
+WindowSettings moxen_floating_window_settings();
+WindowSettings bridge_window_settings();
 // `url` is what resolve_console_url gave.
-WindowSpec console_detached_window_spec(std::string label, std::string title, std::string url);
+WindowSettings console_detached_window_settings(std::string label, std::string title, std::string url);
 // `route` is "/spotlight" or "/bridge".
-WindowSpec local_detached_window_spec(std::string label, std::string title, const std::string& route);
+WindowSettings local_detached_window_settings(std::string label, std::string title, const std::string& route);
 
 // The fixed address of "moxen-floating".
 std::string moxen_floating_url();
