@@ -80,12 +80,21 @@ bool has_deviation_or_rtl(std::string_view label) {
     return false;
 }
 
+// The text an ACE label stands for; a label that does not decode stays as it is and fails in libidn2 anyway.
+std::string unicode_form(const std::string& label) {
+    if (!starts_with_ace_prefix(label) || label.size() > max_ace_length) {
+        return label;
+    }
+    const auto decoded = detail::punycode_decode(lower(label).substr(4));
+    return decoded ? detail::code_points_to_utf8(*decoded) : label;
+}
+
 LookupResult lookup_uts46(const std::string& label) {
     auto result = lookup(label, IDN2_NONTRANSITIONAL);
     // Non-transitional lookup adds the IDNA2008 code point table, which refuses symbols that UTS #46 keeps (e.g.
     // U+2603). Without deviation characters both processings map alike, and transitional lookup skips that table;
     // it also skips the bidi rule, so right-to-left labels keep the strict answer.
-    if (result.error_code == IDN2_DISALLOWED && !has_deviation_or_rtl(label)) {
+    if (result.error_code == IDN2_DISALLOWED && !has_deviation_or_rtl(unicode_form(label))) {
         result = lookup(label, IDN2_TRANSITIONAL);
     }
     return result;

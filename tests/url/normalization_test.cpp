@@ -98,6 +98,7 @@ TEST_P(FailureTest, FailsWithAShortDescription) {
 INSTANTIATE_TEST_SUITE_P(
     Url, FailureTest,
     testing::Values(Failure{"NoScheme", "//h/x", "missing scheme"}, Failure{"Empty", "", "missing scheme"},
+                    Failure{"AddressWithPortButNoScheme", "127.0.0.1:3000", "missing scheme"},
                     Failure{"PortTooLarge", "http://h:65536/", "invalid port"},
                     Failure{"PortNotNumeric", "http://h:8o/", "invalid port"},
                     Failure{"SpecialWithoutHost", "http://?x", "missing host"},
@@ -108,6 +109,10 @@ INSTANTIATE_TEST_SUITE_P(
                     Failure{"Ipv6TwoCompressions", "http://[1::2::3]/", "invalid IPv6 address"},
                     Failure{"ForbiddenDomainCodePoint", "http://a%25b/", "forbidden domain code point"},
                     Failure{"ForbiddenOpaqueHostCodePoint", "x://a<b/", "forbidden host code point"},
+                    Failure{"AceLabelNotInMappedForm", "https://xn----xhn-/", "invalid domain"},
+                    Failure{"AceLabelMalformed", "https://xn--a-ecp.xn--9/", "invalid domain"},
+                    Failure{"AceLabelBidiRuleBroken", "https://xn--a-gjc867v/", "invalid domain"},
+                    Failure{"BidiRuleBrokenBesideSymbol", "https://a\xD7\xA9\xE2\x98\x83/", "invalid domain"},
                     Failure{"BidiRuleBroken", "http://a\xD7\x90/", "invalid domain"}),
     [](const auto& info) { return std::string(info.param.name); });
 
