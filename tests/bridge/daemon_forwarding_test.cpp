@@ -1,5 +1,7 @@
 #include "support/bridge_fixture.hpp"
 
+#include <cstdlib>
+#include <httplib.h>
 #include <thread>
 
 namespace orvane::bridge::testing {
@@ -131,6 +133,31 @@ TEST_F(DaemonForwarding, HeaderValueWithLineBreakIsABuilderError) {
     const auto result = run_job(job("j", local.url(), {{"headers", {{"X-A", "1\r\nX-Injected: 2"}}}}), {local.url()});
     EXPECT_EQ(result["error"], "builder error");
     EXPECT_TRUE(local.requests().empty());
+}
+
+TEST_F(DaemonForwarding, CertificateForAnotherNameIsASendingError) {
+    const PrivateNetwork* net = private_network();
+    httplib::SSLServer local(net->server_cert.c_str(), net->server_key.c_str());
+    local.Get("/",
+              [](const httplib::Request&, httplib::Response& response) { response.set_content("x", "text/plain"); });
+    const int port = local.bind_to_any_port("127.0.0.1");
+    std::thread serving([&] { local.listen_after_bind(); });
+    const std::string target = "https://127.0.0.1:" + std::to_string(port);
+    const auto result = run_job(job("j", target), {target});
+    local.stop();
+    serving.join();
+    EXPECT_EQ(result["error"], "error sending request for url (" + target + "/)");
+}
+
+TEST_F(DaemonForwarding, ProxyComesFromTheEnvironment) {
+    RawHttpServer proxy(RawHttpServer::reply(200, "OK", "via proxy"));
+    const std::string target = "http://127.0.0.1:" + std::to_string(closed_port());
+    setenv("http_proxy", proxy.url().c_str(), 1);
+    const auto result = run_job(job("j", target, {{"path", "/p"}}), {target});
+    unsetenv("http_proxy");
+    EXPECT_EQ(result["resultBody"], "via proxy");
+    ASSERT_EQ(proxy.requests().size(), 1u);
+    EXPECT_EQ(head_line(proxy.requests()[0]), "GET " + target + "/p HTTP/1.1");
 }
 
 TEST_F(DaemonForwarding, InvalidUtf8IsReplaced) {
