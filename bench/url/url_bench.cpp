@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <utility>
 
 namespace {
 
@@ -41,18 +42,25 @@ Figure measure(const char* name, const Runner& run, const std::vector<std::strin
 } // namespace
 
 int main() {
-    const auto corpus = orvane::url::bench::make_corpus();
-    std::vector<Figure> figures;
-    figures.push_back(measure("orvane::url (parse + href)", orvane::url::bench::run_orvane, corpus));
-    figures.push_back(measure("libcurl curl_url (set + get)", orvane::url::bench::run_curl, corpus));
+    auto categories = orvane::url::bench::make_corpus();
+    orvane::url::bench::Category all{"all", {}};
+    for (const auto& category : categories) {
+        all.urls.insert(all.urls.end(), category.urls.begin(), category.urls.end());
+    }
+    categories.insert(categories.begin(), std::move(all));
+    for (const auto& category : categories) {
+        std::vector<Figure> figures;
+        figures.push_back(measure("orvane::url (parse + href)", orvane::url::bench::run_orvane, category.urls));
+        figures.push_back(measure("libcurl curl_url (set + get)", orvane::url::bench::run_curl, category.urls));
 #ifdef ORVANE_BENCH_QURL
-    figures.push_back(measure("Qt QUrl (construct + toEncoded)", orvane::url::bench::run_qurl, corpus));
+        figures.push_back(measure("Qt QUrl (construct + toEncoded)", orvane::url::bench::run_qurl, category.urls));
 #endif
-    std::printf("corpus: %zu URLs\n", corpus.size());
-    std::printf("%-34s %14s %10s %16s\n", "parser", "URLs/s", "accepted", "ratio to ours");
-    for (const auto& f : figures) {
-        std::printf("%-34s %14.0f %10zu %15.2fx\n", f.name, f.urls_per_second, f.accepted,
-                    f.urls_per_second / figures.front().urls_per_second);
+        std::printf("\n%s: %zu URLs\n", category.name, category.urls.size());
+        std::printf("%-34s %14s %10s %16s\n", "parser", "URLs/s", "accepted", "ratio to ours");
+        for (const auto& f : figures) {
+            std::printf("%-34s %14.0f %10zu %15.2fx\n", f.name, f.urls_per_second, f.accepted,
+                        f.urls_per_second / figures.front().urls_per_second);
+        }
     }
     return 0;
 }

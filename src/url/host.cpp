@@ -109,7 +109,8 @@ std::expected<Host, std::string> parse_host(std::string_view input, bool is_opaq
     if (input.empty()) {
         return std::unexpected("empty host");
     }
-    const std::string domain = detail::utf8_sanitize(percent_decode(input));
+    const bool plain = input.find('%') == std::string_view::npos;
+    const std::string domain = plain ? std::string(input) : detail::utf8_sanitize(percent_decode(input));
     auto ascii = domain_to_ascii(domain);
     if (!ascii) {
         return std::unexpected(ascii.error());

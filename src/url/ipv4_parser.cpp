@@ -73,14 +73,14 @@ int hex_value(char c) {
 } // namespace
 
 bool ends_in_a_number(std::string_view domain) {
-    auto parts = split_dots(domain);
-    if (parts.back().empty()) {
-        if (parts.size() == 1) {
+    if (domain.ends_with('.')) {
+        if (domain.size() == 1) {
             return false;
         }
-        parts.pop_back();
+        domain.remove_suffix(1);
     }
-    const std::string_view last = parts.back();
+    const std::size_t dot = domain.rfind('.');
+    const std::string_view last = dot == std::string_view::npos ? domain : domain.substr(dot + 1);
     if (!last.empty() && last.find_first_not_of("0123456789") == std::string_view::npos) {
         return true;
     }

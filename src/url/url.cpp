@@ -55,7 +55,10 @@ std::string Url::path() const {
 }
 
 std::string Url::href(bool exclude_fragment) const {
-    std::string out(scheme_);
+    std::string out;
+    out.reserve(scheme_.size() + username_.size() + password_.size() + 64 + (query_ ? query_->size() : 0) +
+                (fragment_ ? fragment_->size() : 0));
+    out += scheme_;
     out.push_back(':');
     if (host_) {
         out += "//";
