@@ -26,7 +26,7 @@ int hex_value(char c) {
 
 namespace {
 
-bool compute_in_set(unsigned char c, EncodeSet set) {
+constexpr bool compute_in_set(unsigned char c, EncodeSet set) {
     if (c < 0x20 || c > 0x7E) {
         return true;
     }
@@ -54,8 +54,8 @@ bool compute_in_set(unsigned char c, EncodeSet set) {
 
 constexpr std::size_t set_count = static_cast<std::size_t>(EncodeSet::FormUrlencoded) + 1;
 
-// One bit per set for every byte: the sets nest, and this keeps the per-character test to a load.
-const std::array<std::uint8_t, 256> set_table = [] {
+// One bit per set for every byte, built at compile time so that it is ready for other static initialisers.
+constexpr std::array<std::uint8_t, 256> set_table = [] {
     std::array<std::uint8_t, 256> table{};
     for (unsigned c = 0; c < 256; ++c) {
         for (std::size_t s = 0; s < set_count; ++s) {

@@ -13,6 +13,11 @@ struct Textual {
     bool valid;
 };
 
+// Failures name the row instead of dumping its bytes.
+void PrintTo(const Textual& row, std::ostream* os) {
+    *os << row.name;
+}
+
 class Ipv4StrictTest : public testing::TestWithParam<Textual> {};
 
 TEST_P(Ipv4StrictTest, AcceptsOnlyDottedDecimal) {

@@ -12,6 +12,11 @@ struct Normalization {
     const char* href;
 };
 
+// Failures name the row instead of dumping its bytes.
+void PrintTo(const Normalization& row, std::ostream* os) {
+    *os << row.name;
+}
+
 class NormalizationTest : public testing::TestWithParam<Normalization> {};
 
 TEST_P(NormalizationTest, SerializesToTheCanonicalForm) {
@@ -86,6 +91,10 @@ struct Failure {
     const char* input;
     const char* error;
 };
+
+void PrintTo(const Failure& row, std::ostream* os) {
+    *os << row.name;
+}
 
 class FailureTest : public testing::TestWithParam<Failure> {};
 
@@ -203,6 +212,10 @@ struct Relative {
     const char* base;
     const char* href;
 };
+
+void PrintTo(const Relative& row, std::ostream* os) {
+    *os << row.name;
+}
 
 class RelativeTest : public testing::TestWithParam<Relative> {};
 

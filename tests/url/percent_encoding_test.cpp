@@ -14,6 +14,11 @@ struct SetRow {
     const char* encoded; // printable ASCII characters the set encodes
 };
 
+// Failures name the row instead of dumping its bytes.
+void PrintTo(const SetRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
 class EncodeSetTest : public testing::TestWithParam<SetRow> {};
 
 TEST_P(EncodeSetTest, EncodesExactlyItsPrintableCharactersAndAllOthers) {

@@ -13,6 +13,11 @@ struct Sample {
     const char* encoded;
 };
 
+// Failures name the row instead of dumping its bytes.
+void PrintTo(const Sample& row, std::ostream* os) {
+    *os << row.name;
+}
+
 class PunycodeTest : public testing::TestWithParam<Sample> {};
 
 TEST_P(PunycodeTest, EncodesAndDecodes) {
