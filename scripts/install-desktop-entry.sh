@@ -34,7 +34,12 @@ trap 'rm -f "$tmp"' EXIT
     echo "Version=1.0"
     echo "Name=Orvane"
     echo "Comment=Orvane workspace"
-    echo "Exec=\"$quoted\" %u"
+    # Plain paths stay unquoted: xdg-open's generic mode (no desktop environment) reads the first word as is.
+    if [[ "$exe" =~ ^[A-Za-z0-9/._+-]+$ ]]; then
+        echo "Exec=$exe %u"
+    else
+        echo "Exec=\"$quoted\" %u"
+    fi
     [ -n "$icon" ] && echo "Icon=$icon"
     echo "Terminal=false"
     echo "Categories=Network;"

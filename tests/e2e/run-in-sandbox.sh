@@ -25,6 +25,13 @@ console_host="${ORVANE_CONSOLE_HOST:-console.orvane.test}"
 service_host="${ORVANE_SERVICE_HOST:-api.orvane.test}"
 
 ip link set lo up
+# A link of its own, going nowhere (no route leaves the namespace), so that Chromium does not report the machine
+# as offline; with loopback alone navigator.onLine is false and pages take their offline paths.
+if ip link add orvane-e2e0 type veth peer name orvane-e2e1 2>/dev/null; then
+    ip addr add 192.0.2.1/32 dev orvane-e2e0
+    ip link set orvane-e2e0 up
+    ip link set orvane-e2e1 up
+fi
 mount -t tmpfs -o mode=1777 orvane-e2e /tmp
 sandbox=/tmp/sandbox
 mkdir -p "$sandbox" && chmod 700 "$sandbox"
@@ -63,11 +70,20 @@ export ORVANE_E2E_CA="$pki/ca.pem" ORVANE_E2E_CERT="$pki/server.pem" ORVANE_E2E_
 export ORVANE_CONSOLE_HOST="$console_host" ORVANE_SERVICE_HOST="$service_host"
 export QTWEBENGINE_DISABLE_SANDBOX=1 # Chromium refuses its own sandbox as root
 
-# The X server picks a free display and tells it through the pipe.
-exec {display_fd}<> <(:)
-Xvfb -displayfd "$display_fd" -screen 0 1920x1080x24 -nolisten tcp >"$sandbox/xvfb.log" 2>&1 &
-read -r -t 20 -u "$display_fd" display_number || { echo "run-in-sandbox.sh: Xvfb did not start" >&2; cat "$sandbox/xvfb.log" >&2; exit 1; }
-exec {display_fd}<&-
+# The X server picks a free display and tells it through the pipe. Under heavy load its keymap compiler can
+# fail once; try again before giving up.
+display_number=""
+for attempt in 1 2 3; do
+    exec {display_fd}<> <(:)
+    Xvfb -displayfd "$display_fd" -screen 0 1920x1080x24 -nolisten tcp >"$sandbox/xvfb.log" 2>&1 &
+    if read -r -t 20 -u "$display_fd" display_number; then
+        exec {display_fd}<&-
+        break
+    fi
+    exec {display_fd}<&-
+    display_number=""
+done
+[ -n "$display_number" ] || { echo "run-in-sandbox.sh: Xvfb did not start" >&2; cat "$sandbox/xvfb.log" >&2; exit 1; }
 export DISPLAY=":$display_number"
 
 exec dbus-run-session -- bash -c '

@@ -19,8 +19,13 @@ def free_port():
         return probe.getsockname()[1]
 
 
-def is_main(target):
+def is_console(target):
     return target.get("url", "").startswith(CONSOLE_ORIGIN + "/")
+
+
+def is_main(target):
+    """A console page that is not the floating window's; only right at start-up does this single out "main"."""
+    return is_console(target) and "floatingBar=1" not in target.get("url", "")
 
 
 def is_local(route=None):
@@ -52,6 +57,7 @@ class App:
         self.process = None
         self.devtools = DevTools(self.debug_port)
         self.started_at = None
+        self.main_id = None
 
     def start(self):
         self.log = open(self.log_path, "wb")
@@ -99,11 +105,23 @@ class App:
         return done.returncode, time.monotonic() - began, (done.stdout + done.stderr).decode(errors="replace")
 
     # Pages of the windows.
+    def _ready(self, predicate, timeout, description):
+        page = self.devtools.page(predicate, timeout, description)
+        page.wait_for("document.readyState !== 'loading' && !!window.__ORVANE__", timeout)
+        return page
+
     def splash(self, timeout=60.0):
-        return self.devtools.page(is_splash, timeout, "splash page")
+        return self._ready(is_splash, timeout, "splash page")
+
+    def main_target(self, timeout=60.0):
+        """The target of "main": the first console page, remembered by id since its URL changes."""
+        if self.main_id is None:
+            self.main_id = self.devtools.wait_target(is_main, timeout, "main page")["id"]
+        return self.devtools.wait_target(lambda t: t.get("id") == self.main_id, timeout, "main page")
 
     def main(self, timeout=60.0):
-        return self.devtools.page(is_main, timeout, "main page")
+        target = self.main_target(timeout)
+        return self._ready(lambda t: t.get("id") == target["id"], timeout, "main page")
 
     def local(self, route, timeout=30.0):
-        return self.devtools.page(is_local(route), timeout, f"local page #{route}")
+        return self._ready(is_local(route), timeout, f"local page #{route}")

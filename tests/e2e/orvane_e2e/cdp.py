@@ -100,7 +100,10 @@ class DevTools:
     def wait_gone(self, predicate, timeout=20.0):
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
-            if not any(predicate(t) for t in self.targets()):
-                return
+            try:
+                if not any(predicate(t) for t in self.targets()):
+                    return
+            except OSError:
+                pass  # the endpoint is not up yet
             time.sleep(0.1)
         raise AssertionError("target still present")

@@ -1,0 +1,92 @@
+"""A second start hands its arguments to the running copy and exits 0 before any window; the running copy routes
+the "orvane://" links among them."""
+
+import sys
+import time
+
+from orvane_e2e import x11
+from orvane_e2e.app import CONSOLE_ORIGIN
+from orvane_e2e.program import CONSOLE_START_URL, listen_script, run_program_checks
+from orvane_e2e.testing import expect_equal, wait_until
+
+
+def hide_main(program):
+    windows = x11.visible_windows("^Orvane$")
+    for window in windows:
+        x11.request_close(window)
+    x11.wait_visible_count("^Orvane$", 0)
+
+
+def second_start(program, *args):
+    code, seconds, output = program.app.second_start(list(args))
+    expect_equal(code, 0, f"exit code of the second start {args} ({output[-2000:]})")
+    return seconds
+
+
+def deep_link_events(program):
+    return program.listener.evaluate("window.__deepLinks")
+
+
+def check_setup(program):
+    program.wait_handed_over()
+    program.listener = program.bridge_page()
+    program.listener.evaluate(listen_script("orvane://deep-link", "__deepLinks"))
+    program.main = program.main_page()
+
+
+def check_without_a_link_main_is_shown_and_nothing_is_announced(program):
+    hide_main(program)
+    icons = len(x11.tray_icons())
+    second_start(program)
+    x11.wait_visible_count("^Orvane$", 1)
+    expect_equal(len(x11.tray_icons()), icons, "tray icons after the second start")
+    expect_equal(len(program.app.devtools.targets()), 2, "pages (main and bridge)")
+    time.sleep(0.5)
+    expect_equal(deep_link_events(program), [], "deep-link events")
+
+
+def check_thread_link_navigates_main(program):
+    hide_main(program)
+    link = "orvane://open?thread=%20t_1-x%20"
+    second_start(program, "--some-flag", link)
+    program.wait_main_url(program.main, CONSOLE_START_URL + "&thread=t_1-x")
+    program.service.wait_for_path("/orvane/workspace?app=desktop&thread=t_1-x")
+    x11.wait_visible_count("^Orvane$", 1)
+    wait_until(lambda: deep_link_events(program) == [[link]], 10, message="the deep-link event with the link")
+
+
+def check_upper_case_scheme_is_passed_over(program):
+    hide_main(program)
+    before = len(program.service.requests)
+    second_start(program, "ORVANE://open?tab=home")
+    x11.wait_visible_count("^Orvane$", 1)
+    time.sleep(0.7)
+    expect_equal(program.service.paths()[before:], [], "requests after ORVANE://")
+    expect_equal(len(deep_link_events(program)), 1, "deep-link events")
+
+
+def check_link_without_query_shows_main_and_is_announced(program):
+    hide_main(program)
+    second_start(program, "orvane://open")
+    x11.wait_visible_count("^Orvane$", 1)
+    wait_until(lambda: len(deep_link_events(program)) == 2, 10, message="second deep-link event")
+    expect_equal(deep_link_events(program)[1], ["orvane://open"], "payload")
+
+
+def check_only_the_first_routable_link_navigates(program):
+    second_start(program, "orvane://a?tab=settings", "orvane://a?tab=%20Mail%20", "orvane://b?thread=t1")
+    program.wait_main_url(program.main, CONSOLE_ORIGIN + "/orvane/mail?app=desktop")
+    wait_until(lambda: len(deep_link_events(program)) == 3, 10, message="third deep-link event")
+    expect_equal(deep_link_events(program)[2],
+                 ["orvane://a?tab=settings", "orvane://a?tab=%20Mail%20", "orvane://b?thread=t1"], "payload")
+    time.sleep(0.5)
+    assert "/orvane/workspace?app=desktop&thread=t1" not in program.service.paths(), "the second link navigated"
+
+
+def check_new_chat_link_with_goal(program):
+    second_start(program, "orvane://open?new=1&goal=plan%20my%20week")
+    program.wait_main_url(program.main, CONSOLE_START_URL + "&new=1&goal=plan+my+week")
+
+
+if __name__ == "__main__":
+    sys.exit(run_program_checks(globals()))
