@@ -19,10 +19,11 @@ START_PATH = "/orvane/workspace?app=desktop"
 class Program:
     """Starts the stand-in service and the executable named by argv[1]; the start page can be held back."""
 
-    def __init__(self, executable, hold_start_page=False, args=()):
+    def __init__(self, executable, hold_start_page=False, args=(), answer_after_splash=True):
         self.service = StandInService()
         self.app = App(executable, args)
         self.start_page_released = threading.Event()
+        self.answer_after_splash = answer_after_splash and not hold_start_page
         if not hold_start_page:
             self.start_page_released.set()
 
@@ -35,7 +36,7 @@ class Program:
     def __enter__(self):
         self.service.__enter__()
         self.app.start()
-        if not self.start_page_released.is_set():
+        if not self.answer_after_splash:
             return self
         # The splash page learns that "main" is ready from an event; if "main" finished loading before the page
         # listened, the page waits for its deadline and, in this network namespace without a network, shows its
