@@ -188,8 +188,11 @@ void GlobalShortcuts::unregister_shortcut(const Shortcut& shortcut) {
     for (qsizetype i = 0; i < x11_->grabs.size(); ++i) {
         if (x11_->grabs[i].shortcut == shortcut) {
             x11_->ungrab(x11_->grabs[i]);
-            xcb_flush(x11_->connection);
+            // A round trip, so the grab is gone for other clients once this returns.
+            std::free(xcb_get_input_focus_reply(x11_->connection, xcb_get_input_focus(x11_->connection), nullptr));
             x11_->grabs.removeAt(i);
+            QMetaObject::invokeMethod(
+                this, [this] { drain_events(); }, Qt::QueuedConnection);
             return;
         }
     }
