@@ -1,6 +1,7 @@
 """A second start hands its arguments to the running copy and exits 0 before any window; the running copy routes
 the "orvane://" links among them."""
 
+import os
 import sys
 import time
 
@@ -86,6 +87,40 @@ def check_only_the_first_routable_link_navigates(program):
 def check_new_chat_link_with_goal(program):
     second_start(program, "orvane://open?new=1&goal=plan%20my%20week")
     program.wait_main_url(program.main, CONSOLE_START_URL + "&new=1&goal=plan+my+week")
+
+
+HOSTILE_LINKS = [
+    "orvane://open?tab=mail%00",
+    "orvane://open?thread=" + "a" * 100_000,
+    "orvane://open?thread=%zz&tab=%",
+    "orvane://open?tab=ma\u00edl",
+    "orvane://[::1]:99/?thread=%0At1",
+    "orvane://open?thread=t1%0d%0aLocation:%20https://evil.test",
+    "orvane://open?new=1&goal=" + "%E2%80%AE" * 3000,
+    "orvane://evil.test/?tab=https://evil.test",
+]
+
+
+def check_hostile_links_never_leave_the_console_host(program):
+    for link in HOSTILE_LINKS:
+        second_start(program, link)
+        assert program.app.running(), f"{link[:60]}: the program ended"
+    time.sleep(0.5)
+    url = program.main.evaluate("location.href")
+    assert url.startswith(CONSOLE_ORIGIN + "/"), url
+    hosts = {request.host.split(":")[0] for request in program.service.requests}
+    assert hosts <= {CONSOLE_ORIGIN.split("//")[1], os.environ.get("ORVANE_SERVICE_HOST", "api.orvane.test")}, hosts
+
+
+def check_new_url_event_from_a_page_is_routed(program):
+    page = program.listener
+    before = len(deep_link_events(program))
+    for bad in ("'orvane://open?tab=home'", "['not a url']", "[5]", "{}"):
+        page.evaluate(f"window.__ORVANE__.emit('deep-link://new-url', {bad}).then(() => true)")
+    page.evaluate("window.__ORVANE__.emit('deep-link://new-url', ['orvane://open?tab=files']).then(() => true)")
+    program.wait_main_url(program.main, CONSOLE_ORIGIN + "/orvane/files?app=desktop")
+    wait_until(lambda: len(deep_link_events(program)) == before + 1, 10, message="one more deep-link event")
+    expect_equal(deep_link_events(program)[-1], ["orvane://open?tab=files"], "payload")
 
 
 if __name__ == "__main__":
