@@ -3,11 +3,12 @@
 #include <QByteArray>
 #include <QDataStream>
 #include <QDir>
+#include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QPointer>
-#include <QStandardPaths>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace orvane::framework::services {
@@ -19,6 +20,17 @@ constexpr int connect_timeout_ms = 1000;
 constexpr int reply_timeout_ms = 5000;
 // A hand-over is a few arguments; anything far larger is not one of ours.
 constexpr qint64 max_message_bytes = 4 * 1024 * 1024;
+constexpr int lock_timeout_ms = 5000;
+
+// In a shared folder (the temporary folder when there is no runtime folder) another user could place a socket
+// under our name and receive the links of a second start; only a socket of our own is talked to.
+bool foreign_file(const QString& path) {
+    struct stat info {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0) {
+        return false;
+    }
+    return info.st_uid != ::getuid();
+}
 
 QByteArray encode(const QStringList& args, const QString& cwd) {
     QByteArray body;
@@ -53,7 +65,12 @@ bool SingleInstance::acquire(const QStringList& args, const QString& cwd) {
     // Serialises two copies started at the same moment; QLockFile takes over a lock left by a dead process.
     QLockFile lock(socket_path() + QStringLiteral(".lock"));
     lock.setStaleLockTime(0);
-    lock.lock();
+    // Without the lock (a lock file of another user, an unwritable folder) the check still runs, unserialised.
+    (void)lock.tryLock(lock_timeout_ms);
+    if (foreign_file(socket_path())) {
+        qWarning("single instance: %s belongs to someone else; running without hand-over", qPrintable(socket_path()));
+        return true;
+    }
     if (hand_over(args, cwd)) {
         return false;
     }

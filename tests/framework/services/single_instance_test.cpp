@@ -7,7 +7,9 @@
 #include <QTest>
 #include <QThread>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -94,6 +96,30 @@ TEST_F(SingleInstanceTest, StaleSocketOfACrashedCopyDoesNotBlockStartUp) {
     EXPECT_FALSE(second.acquire({QStringLiteral("again")}, QStringLiteral("/")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !received_.isEmpty(); }, 5000));
     EXPECT_EQ(received_.first().first, QStringList{QStringLiteral("again")});
+}
+
+TEST_F(SingleInstanceTest, SocketOfAnotherUserIsNeitherUsedNorReplaced) {
+    if (::getuid() != 0) {
+        GTEST_SKIP() << "making a file of another user needs root";
+    }
+    const QByteArray path = SingleInstance(app_id).socket_path().toLocal8Bit();
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.constData(), size_t(path.size()) + 1);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(fd, 4), 0);
+    ASSERT_EQ(::chown(path.constData(), 65534, 65534), 0);
+
+    SingleInstance instance(app_id);
+    EXPECT_TRUE(instance.acquire({QStringLiteral("orvane://open?code=secret")}, QStringLiteral("/")));
+    pollfd waiter{fd, POLLIN, 0};
+    EXPECT_EQ(::poll(&waiter, 1, 200), 0) << "the other user's socket was contacted";
+    struct stat info {};
+    ASSERT_EQ(::lstat(path.constData(), &info), 0);
+    EXPECT_EQ(info.st_uid, 65534u);
+    ::close(fd);
+    ::unlink(path.constData());
 }
 
 TEST_F(SingleInstanceTest, MalformedMessagesAreDroppedAndTheServiceKeepsWorking) {
