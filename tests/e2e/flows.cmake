@@ -1,0 +1,20 @@
+# End-to-end flows of the whole program: the local bridge from sign-in to a forwarded job, the bridge commands'
+# guard, and the updater against signed releases. The page benchmark runs on demand: `cmake --build <dir> --target
+# orvane-pages-bench`.
+if(TARGET orvane-desktop)
+    orvane_e2e_test(bridge_flow test_bridge_flow.py ARGS $<TARGET_FILE:orvane-desktop> TIMEOUT 240)
+    orvane_e2e_test(bridge_guard test_bridge_guard.py ARGS $<TARGET_FILE:orvane-desktop>)
+    find_program(E2E_MINISIGN minisign)
+    if(E2E_MINISIGN AND ORVANE_UPDATER_PUBKEY)
+        orvane_e2e_test(updater_flow test_updater_flow.py ARGS $<TARGET_FILE:orvane-desktop> ${ORVANE_UPDATER_PUBKEY}
+                        TIMEOUT 240)
+    endif()
+
+    add_custom_target(orvane-pages-bench
+        COMMAND ${CMAKE_COMMAND} -E env ${E2E_ENV} ${E2E_RUNNER} ${E2E_PYTHON}
+                ${PROJECT_SOURCE_DIR}/bench/app/pages_bench.py $<TARGET_FILE:orvane-desktop>
+        WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
+        DEPENDS orvane-desktop
+        USES_TERMINAL
+        COMMENT "First paint of the splash, Quick Ask and Local Bridge pages in the real program")
+endif()

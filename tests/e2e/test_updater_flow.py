@@ -1,0 +1,230 @@
+"""The updater through the real program: the release manifest and packages come from the stand-in service over TLS,
+signed at test time with the minisign tool.
+
+The program is a copy, in the sandbox's private /tmp, of the executable as built, carrying a release key made now in
+place of the configured one (the same bytes a build configured with -DORVANE_UPDATER_PUBKEY=<that key> embeds; the
+key's secret half exists only inside the sandbox). An update replaces that copy and nothing else.
+
+Usage: test_updater_flow.py <orvane-desktop> <Base64 of the configured public-key file>
+"""
+
+import base64
+import os
+import shutil
+import subprocess
+import sys
+import threading
+
+from orvane_e2e import ui, x11
+from orvane_e2e.app import App, is_splash
+from orvane_e2e.service_api import ServiceApi
+from orvane_e2e.standin import StandInService, console_page
+from orvane_e2e.testing import expect_equal, run_checks, wait_until
+
+WORK = "/tmp/updater-flow"
+SERVICE = "https://" + os.environ.get("ORVANE_SERVICE_HOST", "api.orvane.test")
+NEW_VERSION = "1.12.0"
+# The new release stands for the program.
+NEW_PROGRAM = b"#!/bin/sh\necho 'Orvane 1.12.0'\n"
+
+
+def minisign(*args):
+    subprocess.run(["minisign", *args], check=True, capture_output=True, timeout=30)
+
+
+class Release:
+    """Keys, the program under test, and signed packages, all under WORK."""
+
+    def __init__(self, built, configured_key):
+        os.makedirs(WORK, exist_ok=True)
+        self.keys = {}
+        for name in ("release", "other"):
+            pub, sec = os.path.join(WORK, name + ".pub"), os.path.join(WORK, name + ".key")
+            minisign("-G", "-W", "-p", pub, "-s", sec)
+            self.keys[name] = (pub, sec)
+        self.folder = os.path.join(WORK, "bin")
+        os.makedirs(self.folder)
+        self.executable = os.path.join(self.folder, "orvane-desktop")
+        with open(built, "rb") as source:
+            image = source.read()
+        with open(self.keys["release"][0], "rb") as pub:
+            release_key = base64.b64encode(pub.read())
+        configured = configured_key.encode()
+        if len(release_key) != len(configured) or image.count(configured) == 0:
+            raise AssertionError("the configured key is not embedded as expected; cannot make the test build")
+        with open(self.executable, "wb") as out:
+            out.write(image.replace(configured, release_key))
+        shutil.copymode(built, self.executable)
+        with open(self.executable, "rb") as copy:
+            self.original = copy.read()
+
+    def sign(self, data, key="release", name="package", comment=None):
+        path = os.path.join(WORK, name)
+        with open(path, "wb") as out:
+            out.write(data)
+        args = ["-S", "-s", self.keys[key][1], "-m", path]
+        if comment:
+            args += ["-t", comment]
+        minisign(*args)
+        with open(path + ".minisig") as signature:
+            return signature.read()
+
+    def untouched(self):
+        with open(self.executable, "rb") as current:
+            same = current.read() == self.original
+        return same and sorted(os.listdir(self.folder)) == ["orvane-desktop"]
+
+
+def manifest(url, signature, version=NEW_VERSION):
+    record = {"version": version, "url": url, "notes": "Flow release", "pub_date": "2026-12-01T10:00:00Z"}
+    if signature is not None:
+        record["signature"] = signature
+    return record
+
+
+def download(page, expect_ok):
+    """Checks for the update and installs it from the page; returns (outcome, value, progress messages)."""
+    outcome, update = page.invoke("plugin:updater|check")
+    expect_equal(outcome, "ok", f"check ({update!r})")
+    if update is None:
+        return "none", None, []
+    expect_equal((update["currentVersion"], update["version"], update["body"]), ("1.11.0", NEW_VERSION, "Flow release"),
+                 "offered update")
+    result = page.evaluate(
+        "(async () => { const events = []; try {"
+        f" const v = await window.__ORVANE__.invoke('plugin:updater|download_and_install', {{rid: {update['rid']},"
+        " onEvent: m => events.push(m)}); return {ok: true, v, events}; }"
+        " catch (e) { return {ok: false, v: e, events}; } })()", timeout=90)
+    expect_equal(result["ok"], expect_ok, f"install outcome ({result['v']!r})")
+    return ("ok" if result["ok"] else "error"), result["v"], result["events"]
+
+
+class Fixture:
+    def __init__(self, release, service, api):
+        self.release, self.service, self.api = release, service, api
+
+    def app(self, args=(), log_name="app"):
+        return App(self.release.executable, args, log_name=log_name)
+
+
+def check_refusals_leave_the_program_in_place(fx):
+    with fx.app(log_name="refusals") as app:
+        page = app.splash()
+        page.evaluate("location.hash = '#/bridge'; true")
+        page.wait_for("location.hash === '#/bridge' && !!window.__ORVANE__")
+        refusals(fx, page)
+
+
+def refusals(fx, page):
+    release, api, service = fx.release, fx.api, fx.service
+    package = b"\x7fELF not really a program " * 4096
+    good = release.sign(package)
+    url = SERVICE + api.publish_package("orvane-1.12.0", package)
+    tampered_url = SERVICE + api.publish_package("orvane-1.12.0-tampered", package[:-1] + b"!")
+    lines = good.splitlines(keepends=True)
+    altered_comment = "".join(lines[:2] + ["trusted comment: timestamp:1 file:evil\n"] + lines[3:])
+    # (case, manifest, error, whether the package is fetched before the refusal: None when either is sound)
+    cases = [
+        ("another key", manifest(url, release.sign(package, key="other", name="other")),
+         "The update was signed with a key this program does not trust.", None),
+        ("a signature of other bytes", manifest(url, release.sign(b"other bytes", name="other-bytes")),
+         "The downloaded update does not match its signature.", None),
+        ("a tampered package", manifest(tampered_url, good), "The downloaded update does not match its signature.",
+         True),
+        ("an altered trusted comment", manifest(url, altered_comment),
+         "The update's signature comment has been altered.", None),
+        ("no signature", manifest(url, None), "The update is not signed, so it was refused.", False),
+        ("an empty signature", manifest(url, ""), "The update is not signed, so it was refused.", False),
+        ("an http package URL", manifest(url.replace("https://", "http://"), good),
+         "The update is not offered over a secure (https) connection, so it was refused.", False),
+    ]
+    for name, offered, expected, downloads in cases:
+        api.manifest = offered
+        seen = len(service.requests)
+        outcome, error, events = download(page, expect_ok=False)
+        # A refusal may add what it means for the user; it starts with the reason.
+        assert isinstance(error, str) and error.startswith(expected), f"{name}: {error!r}"
+        assert release.untouched(), f"{name}: the program or its folder changed: {os.listdir(release.folder)}"
+        fetched = [r.path for r in service.requests[seen:] if r.route.startswith("/releases/")]
+        if downloads is not None:
+            expect_equal(bool(fetched), downloads, f"{name}: package fetched")
+        if name == "a tampered package":
+            expect_equal(events[0], {"event": "Started", "data": {"contentLength": len(package)}}, "start report")
+            expect_equal(sum(e["data"]["chunkLength"] for e in events if e["event"] == "Progress"), len(package),
+                         "progress total")
+            expect_equal(events[-1], {"event": "Finished"}, "end report")
+
+    for version in ("1.10.9", "1.11.0", "1.11.0-rc.1"):
+        api.manifest = manifest(url, good, version=version)
+        expect_equal(download(page, expect_ok=False)[0], "none", f"an offer of {version}")
+    assert release.untouched()
+
+
+def check_banner_shows_a_refused_install_and_continues(fx):
+    release, api, service = fx.release, fx.api, fx.service
+    package = b"tampered release " * 1000
+    gate = threading.Event()
+    path = api.publish_package("orvane-1.12.0-slow", package + b"?")
+    held = service.routes[("GET", path)]
+
+    def slow(request):
+        gate.wait(60)
+        return held(request)
+
+    service.route("GET", path, slow)
+    api.manifest = manifest(SERVICE + path, release.sign(package, name="slow"))
+    with fx.app(log_name="banner") as app:
+        splash = app.splash()
+        ui.wait_text(splash, f"Update v{NEW_VERSION} ready")
+        ui.click(splash, "button", "Install & Restart")
+        ui.wait_text(splash, f"Installing v{NEW_VERSION} (0%)")
+        # The 7,000 ms deadline passes while the install runs: the splash stays.
+        wait_until(lambda: splash.evaluate("performance.now()") > 7500, 15, message="the deadline")
+        gate.set()
+        shown = ui.wait_text(splash, "Update installation failed.", 30)
+        assert "Retry Update" in shown and "Continue" in shown, shown
+        assert release.untouched()
+        ui.screenshot(splash, "splash-update-refused")
+        ui.click(splash, "button", "Continue")
+        app.devtools.wait_gone(is_splash, 20)
+        x11.wait_visible_count("^Orvane$", 1)
+        assert release.untouched()
+
+
+def check_valid_update_replaces_the_program(fx):
+    release, api = fx.release, fx.api
+    path = api.publish_package("orvane-1.12.0-linux-x86_64", NEW_PROGRAM)
+    api.manifest = manifest(SERVICE + path, release.sign(NEW_PROGRAM, name="new"))
+    with fx.app(args=["--from-flow"], log_name="install") as app:
+        splash = app.splash()
+        ui.wait_text(splash, f"Update v{NEW_VERSION} ready")
+        ui.screenshot(splash, "splash-update-banner")
+        ui.click(splash, "button", "Install & Restart")
+        # The page asks for the relaunch once the install has returned; the old version ends.
+        app.wait_exit(60)
+    with open(release.executable, "rb") as installed:
+        expect_equal(installed.read(), NEW_PROGRAM, "installed program")
+    assert os.access(release.executable, os.X_OK), "the new program is not executable"
+    expect_equal(sorted(os.listdir(release.folder)), ["orvane-desktop"], "files beside the program")
+
+
+def main(built, configured_key):
+    release = Release(built, configured_key)
+    service = StandInService()
+    api = ServiceApi(service)
+    # "main" never finishes loading, so the splash leaves only at its deadline or when told to.
+    never = threading.Event()
+    def start_page(request):
+        never.wait(90)
+        return console_page(request)
+
+    service.route("GET", "/orvane/workspace", start_page)
+    with service:
+        try:
+            return run_checks(globals(), Fixture(release, service, api))
+        finally:
+            never.set()
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1], sys.argv[2]))
