@@ -48,9 +48,17 @@ QByteArray encode(const QStringList& args, const QString& cwd) {
 SingleInstance::SingleInstance(QString app_id, QObject* parent) : QObject(parent), app_id_(std::move(app_id)) {}
 
 SingleInstance::~SingleInstance() {
-    if (server_ != nullptr) {
-        server_->close();
+    release();
+}
+
+void SingleInstance::release() {
+    if (server_ == nullptr) {
+        return;
     }
+    server_->disconnect(this);
+    server_->close();
+    delete server_;
+    server_ = nullptr;
 }
 
 QString SingleInstance::socket_path() const {

@@ -22,6 +22,10 @@ public:
     // `args` and `cwd`; the caller exits with code 0 before it creates any window.
     bool acquire(const QStringList& args, const QString& cwd);
 
+    // Stops listening and removes the socket, so that a copy started next becomes the primary one (a restart
+    // calls this before it starts the new copy). No secondInstance is emitted afterwards.
+    void release();
+
     // Full path of the socket: $XDG_RUNTIME_DIR (else the temporary folder) / <app id>-<user id>.sock.
     QString socket_path() const;
 

@@ -19,7 +19,9 @@ TrayIcon::TrayIcon(QString id, QObject* parent)
 }
 
 TrayIcon::~TrayIcon() {
-    qApp->removeEventFilter(this);
+    if (qApp != nullptr) {
+        qApp->removeEventFilter(this);
+    }
     tray_->setContextMenu(nullptr);
 }
 

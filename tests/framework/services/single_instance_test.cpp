@@ -81,6 +81,16 @@ TEST_F(SingleInstanceTest, SecondCopyHandsOverArgumentsAndWorkingDirectory) {
     EXPECT_TRUE(received_.last().first.isEmpty());
 }
 
+TEST_F(SingleInstanceTest, AfterReleaseTheNextCopyBecomesPrimary) {
+    ASSERT_TRUE(start_primary());
+    QMetaObject::invokeMethod(
+        primary_, [this] { primary_->release(); }, Qt::BlockingQueuedConnection);
+    SingleInstance next(app_id);
+    EXPECT_TRUE(next.acquire({QStringLiteral("restarted")}, QStringLiteral("/")));
+    QTest::qWait(100);
+    EXPECT_TRUE(received_.isEmpty());
+}
+
 TEST_F(SingleInstanceTest, StaleSocketOfACrashedCopyDoesNotBlockStartUp) {
     const QByteArray path = SingleInstance(app_id).socket_path().toLocal8Bit();
     const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
