@@ -8,6 +8,16 @@ from orvane_e2e.program import run_program_checks
 from orvane_e2e.testing import expect_equal, wait_until
 
 
+def check_left_click_during_start_up_shows_main_and_closes_the_splash(program):
+    program.app.splash()
+    x11.wait_visible_count("^Orvane$", 1)
+    x11.click_tray(1)
+    program.wait_handed_over()
+    program.start_page_released.set()
+    main = program.main_page()
+    wait_until(lambda: main.evaluate("document.visibilityState") == "visible", 20, message="main visible")
+
+
 def check_close_request_on_main_hides_it(program):
     program.wait_handed_over()
     main = program.main_page()
@@ -20,6 +30,7 @@ def check_close_request_on_main_hides_it(program):
 
 
 def check_left_click_on_tray_icon_shows_main_again(program):
+    x11.xdotool("sleep", "0.8")  # not a double click with the click of the first check
     x11.click_tray(1)
     x11.wait_visible_count("^Orvane$", 1)
     main = program.main_page()
@@ -52,4 +63,4 @@ def check_closing_a_tool_window_destroys_it(program):
 
 
 if __name__ == "__main__":
-    sys.exit(run_program_checks(globals()))
+    sys.exit(run_program_checks(globals(), hold_start_page=True))
