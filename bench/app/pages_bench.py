@@ -4,7 +4,8 @@ Qt WebEngine, read through DevTools. Reported, not asserted.
 For each screen, in its own window: the first load when the window opens (cold), then ROUNDS reloads (warm). Per
 load: first paint and first contentful paint (the paint timing entries), DOMContentLoaded, and "screen" = the
 first animation frame in which the screen's own root element is in the document, all in milliseconds since the
-navigation began.
+navigation began. A cold figure reads n/a when the window's first load left no paint entry (a window that was
+created hidden and loaded its page before it was shown).
 
 Run inside the end-to-end sandbox: cmake --build <build> --target orvane-pages-bench
 (or tests/e2e/run-in-sandbox.sh /usr/bin/python3 bench/app/pages_bench.py <orvane-desktop>, with PYTHONPATH=tests/e2e)

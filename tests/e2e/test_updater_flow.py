@@ -58,14 +58,11 @@ class Release:
         with open(self.executable, "rb") as copy:
             self.original = copy.read()
 
-    def sign(self, data, key="release", name="package", comment=None):
+    def sign(self, data, key="release", name="package"):
         path = os.path.join(WORK, name)
         with open(path, "wb") as out:
             out.write(data)
-        args = ["-S", "-s", self.keys[key][1], "-m", path]
-        if comment:
-            args += ["-t", comment]
-        minisign(*args)
+        minisign("-S", "-s", self.keys[key][1], "-m", path)
         with open(path + ".minisig") as signature:
             return signature.read()
 
@@ -82,12 +79,13 @@ def manifest(url, signature, version=NEW_VERSION):
     return record
 
 
-def download(page, expect_ok):
-    """Checks for the update and installs it from the page; returns (outcome, value, progress messages)."""
+def refused_install(page):
+    """Checks for the update and installs it from the page, expecting a refusal: returns (error text, progress
+    messages), or None when no update is offered."""
     outcome, update = page.invoke("plugin:updater|check")
     expect_equal(outcome, "ok", f"check ({update!r})")
     if update is None:
-        return "none", None, []
+        return None
     expect_equal((update["currentVersion"], update["version"], update["body"]), ("1.11.0", NEW_VERSION, "Flow release"),
                  "offered update")
     result = page.evaluate(
@@ -95,8 +93,8 @@ def download(page, expect_ok):
         f" const v = await window.__ORVANE__.invoke('plugin:updater|download_and_install', {{rid: {update['rid']},"
         " onEvent: m => events.push(m)}); return {ok: true, v, events}; }"
         " catch (e) { return {ok: false, v: e, events}; } })()", timeout=90)
-    expect_equal(result["ok"], expect_ok, f"install outcome ({result['v']!r})")
-    return ("ok" if result["ok"] else "error"), result["v"], result["events"]
+    assert not result["ok"], f"the install was not refused ({result['v']!r})"
+    return result["v"], result["events"]
 
 
 class Fixture:
@@ -141,7 +139,7 @@ def refusals(fx, page):
     for name, offered, expected, downloads in cases:
         api.manifest = offered
         seen = len(service.requests)
-        outcome, error, events = download(page, expect_ok=False)
+        error, events = refused_install(page)
         # A refusal may add what it means for the user; it starts with the reason.
         assert isinstance(error, str) and error.startswith(expected), f"{name}: {error!r}"
         assert release.untouched(), f"{name}: the program or its folder changed: {os.listdir(release.folder)}"
@@ -156,7 +154,7 @@ def refusals(fx, page):
 
     for version in ("1.10.9", "1.11.0", "1.11.0-rc.1"):
         api.manifest = manifest(url, good, version=version)
-        expect_equal(download(page, expect_ok=False)[0], "none", f"an offer of {version}")
+        expect_equal(refused_install(page), None, f"an offer of {version}")
     assert release.untouched()
 
 
@@ -195,7 +193,7 @@ def check_valid_update_replaces_the_program(fx):
     release, api = fx.release, fx.api
     path = api.publish_package("orvane-1.12.0-linux-x86_64", NEW_PROGRAM)
     api.manifest = manifest(SERVICE + path, release.sign(NEW_PROGRAM, name="new"))
-    with fx.app(args=["--from-flow"], log_name="install") as app:
+    with fx.app(log_name="install") as app:
         splash = app.splash()
         ui.wait_text(splash, f"Update v{NEW_VERSION} ready")
         ui.screenshot(splash, "splash-update-banner")
