@@ -2,7 +2,8 @@
 
 A session that has expired is already in the Secret Service; the splash hands over to "main"; the tray opens Local
 Bridge, whose page refreshes the session and stores the new one; Mint & Connect creates a tunnel and starts the
-daemon; a job from the service reaches a real local HTTP service; Stop Bridge stops it. Screenshots of the splash,
+daemon; a job from the service reaches a real local HTTP service; Stop Bridge stops it; the row's Start connects
+again with the minted token; Revoke asks first, then removes the tunnel. Screenshots of the splash,
 Quick Ask and Local Bridge pages are kept under test-artifacts/e2e/.
 """
 
@@ -134,6 +135,36 @@ def check_stop_bridge_stops_polling(flow):
     expect_equal(len(flow.api.polls_since()), settled, "polls after Stop Bridge")
     assert "CONNECTED LOCALLY" not in ui.text(page)
     ui.screenshot(page, "local-bridge-stopped")
+
+
+def check_start_from_the_row_reconnects_with_the_minted_token(flow):
+    page, tunnel = flow.bridge, flow.tunnel
+    token = flow.api.connector_tokens[tunnel["id"]]
+    field = f"input[aria-label='Connector token for {tunnel['label']}']"
+    expect_equal(page.evaluate(f"document.querySelector({field!r}).value"), token, "the row's token")
+    polls_before = len(flow.api.polls_since())
+    ui.click(page, "button.ov-btn-primary", "Start")
+    ui.wait_text(page, f"Local Bridge: Connected ({tunnel['id']})")
+    wait_until(lambda: flow.api.polls_since(polls_before), 10, message="a poll after Start")
+    expect_equal(flow.api.polls_since(polls_before)[0], (tunnel["id"], "Bearer " + token), "poll credentials")
+    ui.click(page, "button.ov-btn-danger", "Stop Bridge")
+    ui.wait_text(page, "Local Bridge: Stopped")
+
+
+def check_revoke_asks_first_and_removes_the_tunnel(flow):
+    page, tunnel = flow.bridge, flow.tunnel
+    revoke = f"button[aria-label='Revoke bridge {tunnel['label']}']"
+    ui.click(page, revoke)
+    ui.wait_text(page, f'Disconnect local tunnel "{tunnel["label"]}"?')
+    ui.click(page, ".ov-modal button", "Cancel")
+    wait_until(lambda: not page.evaluate("!!document.querySelector('.ov-modal')"), 10, message="dialog closed")
+    expect_equal([t["id"] for t in flow.api.tunnels], [tunnel["id"]], "tunnels after declining")
+    ui.click(page, revoke)
+    ui.click(page, ".ov-modal button.ov-btn-danger", "Revoke tunnel")
+    ui.wait_text(page, "No bridge tunnels configured yet.")
+    deletes = [r for r in flow.program.service.requests if r.method == "DELETE" and r.route == "/api/bridge"]
+    expect_equal([r.query for r in deletes], [f"tunnelId={tunnel['id']}"], "revoke requests")
+    expect_equal(flow.api.tunnels, [], "tunnels on the service")
 
 
 def main(executable):
