@@ -4,11 +4,9 @@
 if(TARGET orvane-desktop)
     orvane_e2e_test(bridge_flow test_bridge_flow.py ARGS $<TARGET_FILE:orvane-desktop> TIMEOUT 240)
     orvane_e2e_test(bridge_guard test_bridge_guard.py ARGS $<TARGET_FILE:orvane-desktop>)
-    find_program(E2E_MINISIGN minisign)
-    if(E2E_MINISIGN AND ORVANE_UPDATER_PUBKEY)
-        orvane_e2e_test(updater_flow test_updater_flow.py ARGS $<TARGET_FILE:orvane-desktop> ${ORVANE_UPDATER_PUBKEY}
-                        TIMEOUT 240)
-    endif()
+    # Signs releases with the minisign tool (scripts/debian-packages.txt) under a key made at test time.
+    orvane_e2e_test(updater_flow test_updater_flow.py ARGS $<TARGET_FILE:orvane-desktop> ${ORVANE_UPDATER_PUBKEY}
+                    TIMEOUT 240)
 
     add_custom_target(orvane-pages-bench
         COMMAND ${CMAKE_COMMAND} -E env ${E2E_ENV} ${E2E_RUNNER} ${E2E_PYTHON}
