@@ -4,6 +4,7 @@
 
 namespace orvane::framework {
 
-using Json = nlohmann::json;
+// Ordered: objects keep the key order they were built in, as pages see it.
+using Json = nlohmann::ordered_json;
 
 } // namespace orvane::framework
