@@ -119,7 +119,12 @@ def check_a_job_reaches_the_local_service(flow):
     token = flow.api.connector_tokens[tunnel["id"]]
     outcome, status = page.invoke("bridge_status")
     expect_equal((outcome, status["jobsCompleted"], status["running"]), ("ok", 1, True), "status")
-    assert token not in shown and token not in json.dumps(status), "the connector token leaked"
+    # The token lives in the page's memory and the daemon only: no status, storage, log or output holds it.
+    stored = page.evaluate("JSON.stringify([Object.entries(localStorage), Object.entries(sessionStorage)])")
+    places = [("page", shown), ("status", json.dumps(status)), ("web storage", stored),
+              ("Secret Service", keyring.read_session() or ""), ("program output", flow.program.app.output())]
+    for place, content in places:
+        assert token not in content, f"the connector token is in the {place}"
     time.sleep(0.3)
     ui.screenshot(page, "local-bridge-connected")
 

@@ -19,7 +19,8 @@ def _element(selector, text=None):
 
 
 def centre(page, selector, text=None, timeout=20.0):
-    script = (f"(() => {{ const e = {_element(selector, text)}; if (!e) return null; e.scrollIntoView({{block: 'center'}});"
+    script = (f"(() => {{ const e = {_element(selector, text)}; if (!e) return null;"
+              " e.scrollIntoView({block: 'center'});"
               " const r = e.getBoundingClientRect(); return r.width > 0 && r.height > 0 ?"
               " [r.left + r.width / 2, r.top + r.height / 2] : null; })()")
     return wait_until(lambda: page.evaluate(script), timeout, message=f"{selector} {text or ''} on the page")
