@@ -3,7 +3,23 @@
 #include "framework/detail/runtime.hpp"
 #include "framework/detail/window_host.hpp"
 
+#include <mutex>
+
 namespace orvane::framework {
+
+namespace {
+
+// emit() may come from worker threads that outlive the event loop (the bridge daemon is never told to
+// stop); they must find out that the runtime is gone instead of touching it.
+std::mutex live_mutex;
+detail::Runtime* live_runtime = nullptr;
+
+} // namespace
+
+void AppHandle::set_live(detail::Runtime* runtime) {
+    std::lock_guard lock(live_mutex);
+    live_runtime = runtime;
+}
 
 std::shared_ptr<Window> AppHandle::get_window(const std::string& label) const {
     const auto slot = runtime_->find_window(label);

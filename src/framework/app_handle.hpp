@@ -64,6 +64,8 @@ public:
     const AppContext& config() const;
 
     detail::Runtime& runtime() const { return *runtime_; }
+    // The runtime that emit() may post to; null once it is gone.
+    static void set_live(detail::Runtime* runtime);
 
 private:
     std::shared_ptr<void> state_any(std::type_index type) const;
