@@ -142,6 +142,9 @@ TEST_F(DaemonForwarding, CertificateForAnotherNameIsASendingError) {
               [](const httplib::Request&, httplib::Response& response) { response.set_content("x", "text/plain"); });
     const int port = local.bind_to_any_port("127.0.0.1");
     std::thread serving([&] { local.listen_after_bind(); });
+    while (!local.is_running()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     const std::string target = "https://127.0.0.1:" + std::to_string(port);
     const auto result = run_job(job("j", target), {target});
     local.stop();

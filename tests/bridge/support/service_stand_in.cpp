@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <httplib.h>
 #include <stdexcept>
+#include <thread>
 
 namespace orvane::bridge::testing {
 
@@ -47,6 +48,10 @@ ServiceStandIn::ServiceStandIn() {
         throw std::runtime_error("cannot listen on 127.0.0.1:443");
     }
     thread_ = std::thread([this] { server_->listen_after_bind(); });
+    // stop() is ignored until the listening loop runs, so a stand-in ended at once would never stop.
+    while (!server_->is_running()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 ServiceStandIn::~ServiceStandIn() {
