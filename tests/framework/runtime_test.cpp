@@ -28,6 +28,7 @@ struct Observed {
     std::vector<std::string> remote_origins;
     std::vector<std::pair<std::string, std::string>> raw_answers; // callback, text
     std::vector<std::string> window_events;
+    std::vector<std::string> local_loads;
     bool alpha_survived_close = false;
     bool beta_gone_after_close = false;
     std::string stale_handle_error;
@@ -149,7 +150,13 @@ public:
         context.csp = "default-src 'self'; connect-src 'self'";
         context.assets.files = files_;
         context.assets.global_script_hashes = hashes_;
-        context.windows.push_back(window("local", fw::WebviewUrl::app("index.html#calls")));
+        auto local = window("local", fw::WebviewUrl::app("index.html#calls"));
+        local.on_page_load = [](fw::Window& window, const fw::PageLoadEvent& event) {
+            observed.local_loads.push_back(
+                window.label() + (event.kind == fw::PageLoadEvent::Kind::Started ? " started " : " finished ") +
+                event.url);
+        };
+        context.windows.push_back(std::move(local));
         context.permission_check = [](std::string_view key, std::string_view label, const fw::PageOrigin& origin) {
             if (origin.kind == fw::PageOrigin::Kind::Remote) {
                 observed.remote_origins.push_back(std::string(label) + " " + origin.url.substr(0, 5));
@@ -297,6 +304,12 @@ TEST(Runtime, MalformedBridgeMessagesAreRejectedWithoutHarm) {
     EXPECT_EQ(answers["12-"], "\"command arguments must be a JSON object\"");
     EXPECT_EQ(answers["13+"], "\"ok\"");
     EXPECT_EQ(answers["14-"], "\"invalid command name\"");
+}
+
+TEST(Runtime, PageLoadsAreReportedOncePerDocumentNotPerFragmentChange) {
+    EXPECT_EQ(observed.local_loads,
+              (std::vector<std::string>{"local started orvane-app://orvane.localhost/index.html#calls",
+                                        "local finished orvane-app://orvane.localhost/index.html#calls"}));
 }
 
 TEST(Runtime, CloseCanBeRefusedAndClosedWindowsLeaveSafeHandles) {

@@ -21,6 +21,24 @@ namespace orvane::framework::detail {
 
 namespace {
 
+// Remembers where the main frame is heading: when a load starts, url() still names the page being left.
+class Page final : public QWebEnginePage {
+public:
+    using QWebEnginePage::QWebEnginePage;
+    QUrl heading() const { return heading_; }
+
+protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool is_main_frame) override {
+        if (is_main_frame) {
+            heading_ = url;
+        }
+        return QWebEnginePage::acceptNavigationRequest(url, type, is_main_frame);
+    }
+
+private:
+    QUrl heading_;
+};
+
 QColor to_qcolor(const Rgba& c) {
     return QColor(c.red, c.green, c.blue, c.alpha);
 }
@@ -48,7 +66,7 @@ WindowHost::WindowHost(Runtime& runtime, std::shared_ptr<WindowSlot> slot, const
     }
     setWindowFlags(flags);
 
-    page_ = new QWebEnginePage(profile, this);
+    page_ = new Page(profile, this);
     view_ = new QWebEngineView(this);
     view_->setPage(page_);
     page_->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
@@ -92,8 +110,9 @@ WindowHost::WindowHost(Runtime& runtime, std::shared_ptr<WindowSlot> slot, const
                                                 ? QWebEnginePage::PermissionGrantedByUser
                                                 : QWebEnginePage::PermissionDeniedByUser);
             });
-    connect(page_, &QWebEnginePage::loadStarted, this,
-            [this] { runtime_.page_loaded(*this, false, page_->url().toEncoded().toStdString()); });
+    connect(page_, &QWebEnginePage::loadStarted, this, [this] {
+        runtime_.page_loaded(*this, false, static_cast<Page*>(page_)->heading().toEncoded().toStdString());
+    });
     connect(page_, &QWebEnginePage::loadFinished, this,
             [this](bool) { runtime_.page_loaded(*this, true, page_->url().toEncoded().toStdString()); });
 

@@ -31,6 +31,8 @@ async function calls() {
     results.thirdOrigin = await settle(fetch('http://127.0.0.1:9/blocked').then(() => 'loaded'));
     await new Promise((resolve) => setTimeout(resolve, 100));
     results.violation = violation;
+    location.hash = '#calls-done';
+    await new Promise((resolve) => setTimeout(resolve, 100));
     await R.invoke('report', { name: 'calls', results });
 }
 
