@@ -9,6 +9,7 @@ bash scripts/setup.sh || { echo "0 passed, 1 failed"; exit 1; }
 build="$here/build-test"
 results="$build/results"
 mkdir -p "$results"
+rm -f "$results/ctest.xml" "$results/vitest.json" "$results/browser.json"
 jobs="$(nproc)"
 passed=0
 failed=0
@@ -23,14 +24,22 @@ if ! cmake --build "$build" -j "$jobs" >"$results/build.log" 2>&1; then
 fi
 
 # C++: unit, integration and end-to-end tests.
-(cd "$build" && ctest -j "$jobs" --output-on-failure --timeout 900 --output-junit "$results/ctest.xml") | tee "$results/ctest.log"
+(cd "$build" && ctest -j "$jobs" --output-on-failure --timeout 900 --output-junit "$results/ctest.xml") 2>&1 | tee "$results/ctest.log"
+ctest_status=${PIPESTATUS[0]}
 if [ -f "$results/ctest.xml" ]; then
-    total=$(grep -o '<testsuite [^>]*' "$results/ctest.xml" | grep -o ' tests="[0-9]*"' | grep -o '[0-9]*' | head -n1)
-    bad=$(grep -o '<testsuite [^>]*' "$results/ctest.xml" | grep -o ' failures="[0-9]*"' | grep -o '[0-9]*' | head -n1)
-    total=${total:-0}
-    bad=${bad:-0}
-    passed=$((passed + total - bad))
-    failed=$((failed + bad))
+    read -r p f < <(python3 - "$results/ctest.xml" <<'PY'
+import sys, xml.etree.ElementTree as ET
+cases = ET.parse(sys.argv[1]).getroot().iter("testcase")
+statuses = [case.get("status") for case in cases]
+print(statuses.count("run"), statuses.count("fail"))
+PY
+)
+    passed=$((passed + p))
+    failed=$((failed + f))
+    # A run that failed without a failing case on record (a crash of ctest itself) still counts.
+    if [ "$ctest_status" -ne 0 ] && [ "$f" -eq 0 ]; then failed=$((failed + 1)); fi
+else
+    failed=$((failed + 1))
 fi
 
 # Front end: Vitest (unit and component tests), then the browser tests of the built pages.
