@@ -90,9 +90,23 @@ exec dbus-run-session -- bash -c '
     printf "\n" | gnome-keyring-daemon --foreground --unlock --components=secrets >"$XDG_RUNTIME_DIR/keyring.log" 2>&1 &
     trayer --edge top --align right --widthtype request --height 32 --SetDockType true --transparent false \
         >"$XDG_RUNTIME_DIR/trayer.log" 2>&1 &
-    for _ in $(seq 100); do
-        xdotool search --class trayer >/dev/null 2>&1 && break
-        sleep 0.05
-    done
+    # Programs started before the tray host owns the system tray selection may never show their icon.
+    /usr/bin/python3 - <<"PYTHON" || echo "run-in-sandbox.sh: no tray host" >&2
+import ctypes, sys, time
+x = ctypes.cdll.LoadLibrary("libX11.so.6")
+x.XOpenDisplay.restype = ctypes.c_void_p
+x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+x.XInternAtom.restype = ctypes.c_ulong
+x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+x.XGetSelectionOwner.restype = ctypes.c_ulong
+x.XGetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+display = x.XOpenDisplay(None)
+selection = x.XInternAtom(display, b"_NET_SYSTEM_TRAY_S0", 0)
+deadline = time.monotonic() + 30
+while x.XGetSelectionOwner(display, selection) == 0:
+    if time.monotonic() > deadline:
+        sys.exit(1)
+    time.sleep(0.05)
+PYTHON
     "$@"
 ' orvane-e2e-sandbox "$@"

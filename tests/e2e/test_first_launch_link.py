@@ -4,7 +4,7 @@ import sys
 import time
 
 from orvane_e2e import x11
-from orvane_e2e.program import listen_script, run_program_checks, START_PATH
+from orvane_e2e.program import CONSOLE_START_URL, START_PATH, listen_script, run_program_checks
 from orvane_e2e.testing import expect_equal
 
 
@@ -17,7 +17,9 @@ def check_first_launch_link_is_not_routed(program):
     expect_equal(bridge.evaluate("window.__deepLinks"), [], "deep-link events")
     expect_equal([p for p in program.service.paths("/orvane/") if p != START_PATH], [], "other console requests")
     main = program.main_page()
-    expect_equal(main.evaluate("location.pathname + location.search"), START_PATH, "main location")
+    main.wait_for("document.readyState === 'complete'")
+    expect_equal(main.evaluate("location.href"), CONSOLE_START_URL,
+                 f"main location (requests {program.service.paths()})")
 
 
 if __name__ == "__main__":

@@ -123,9 +123,9 @@ def check_raw_channel_messages_are_rejected_or_dropped(program):
 
 def check_the_runtime_still_answers(program):
     page = program.page
-    page.evaluate("location.reload(); true")
+    page.evaluate("window.__beforeReload = true; location.reload(); true")
     fresh = program.app.local("/bridge")
-    fresh.wait_for("document.readyState === 'complete' && !!window.__ORVANE__")
+    fresh.wait_for("!window.__beforeReload && document.readyState === 'complete' && !!window.__ORVANE__")
     expect_equal(fresh.invoke("plugin:app|version"), ("ok", "1.11.0"), "version after the bad input")
     expect_equal(fresh.invoke("bridge_status")[0], "ok", "dispatcher after the bad input")
 

@@ -99,9 +99,12 @@ class StandInService:
 
         self.server = ThreadingHTTPServer(("127.0.0.1", port), Handler)
         self.server.daemon_threads = True
+        self.server.handle_error = lambda *args: None  # clients that drop a connection are no test failure
         context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
         context.load_cert_chain(cert or os.environ["ORVANE_E2E_CERT"], key or os.environ["ORVANE_E2E_KEY"])
-        self.server.socket = context.wrap_socket(self.server.socket, server_side=True)
+        # The handshake happens in each connection's own thread: done in accept(), one idle connection (Chromium
+        # opens some ahead of time) would hold up every other client.
+        self.server.socket = context.wrap_socket(self.server.socket, server_side=True, do_handshake_on_connect=False)
         self._thread = threading.Thread(target=self.server.serve_forever, daemon=True)
 
     def route(self, method, path, handler):
