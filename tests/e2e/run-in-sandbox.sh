@@ -13,10 +13,6 @@ set -euo pipefail
 if [ "${ORVANE_E2E_SANDBOX:-}" != "inside" ]; then
     [ "$#" -ge 1 ] || { echo "usage: $0 <command> [args...]" >&2; exit 2; }
     [ "$(id -u)" -eq 0 ] || { echo "run-in-sandbox.sh: needs root for its namespaces" >&2; exit 2; }
-    case "$(pwd -P)/" in /tmp/*) echo "run-in-sandbox.sh: do not run from under /tmp (it becomes private)" >&2; exit 2 ;; esac
-    for arg in "$@"; do
-        case "$arg" in /tmp/*) echo "run-in-sandbox.sh: $arg lies under /tmp, which the sandbox hides" >&2; exit 2 ;; esac
-    done
     export ORVANE_E2E_SANDBOX=inside
     exec unshare --net --mount --pid --fork --mount-proc --kill-child --propagation private -- "$0" "$@"
 fi
@@ -32,7 +28,20 @@ if ip link add orvane-e2e0 type veth peer name orvane-e2e1 2>/dev/null; then
     ip link set orvane-e2e0 up
     ip link set orvane-e2e1 up
 fi
+# The sandbox gets a /tmp of its own. Folders of the test that lie under the real /tmp (a checkout or build there)
+# are bound back into it at the same paths, reached through the old /tmp bound at /mnt in this namespace only.
+keep=()
+for path in "$(pwd -P)" "$@" ${PYTHONPATH//:/ }; do
+    case "$path" in /tmp/?*) rest="${path#/tmp/}"; keep+=("/tmp/${rest%%/*}") ;; esac
+done
+if ((${#keep[@]})); then
+    mount --rbind /tmp /mnt
+fi
 mount -t tmpfs -o mode=1777 orvane-e2e /tmp
+for top in $(printf '%s\n' "${keep[@]}" | sort -u); do
+    mkdir -p "$top"
+    mount --rbind "/mnt/${top#/tmp/}" "$top"
+done
 sandbox=/tmp/sandbox
 mkdir -p "$sandbox" && chmod 700 "$sandbox"
 
