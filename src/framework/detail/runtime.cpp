@@ -84,7 +84,7 @@ std::expected<std::shared_ptr<Window>, std::string> Runtime::build_window(Window
     }
     QUrl url;
     if (config.url.kind == WebviewUrl::Kind::External) {
-        url = QUrl(QString::fromStdString(config.url.value), QUrl::StrictMode);
+        url = QUrl(QString::fromStdString(config.url.value));
         if (!url.isValid() || url.isRelative()) {
             return std::unexpected("invalid window URL `" + config.url.value + "`");
         }
@@ -106,6 +106,8 @@ std::expected<std::shared_ptr<Window>, std::string> Runtime::build_window(Window
     auto* host = new WindowHost(*this, slot, config, profile_for(config.user_agent), page_script_);
     slot->host = host;
     windows_.push_back(slot);
+    std::erase_if(hosts_, [](const QPointer<WindowHost>& alive) { return alive.isNull(); });
+    hosts_.emplace_back(host);
     host->load(url);
     if (config.visible) {
         host->show();
@@ -195,12 +197,11 @@ void Runtime::request_restart() {
 }
 
 void Runtime::shut_down() {
-    const auto closing = std::move(windows_);
     windows_.clear();
-    for (const auto& slot : closing) {
-        if (slot->host) {
-            delete slot->host.data();
-        }
+    const auto hosts = std::move(hosts_);
+    hosts_.clear();
+    for (const auto& host : hosts) {
+        delete host.data();
     }
     trays_.clear();
     updater_.reset();

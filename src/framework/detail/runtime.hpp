@@ -8,6 +8,7 @@
 #include "framework/runtime_message.hpp"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -98,6 +99,8 @@ private:
     QStringList args_;
     EventHub events_;
     std::vector<std::shared_ptr<WindowSlot>> windows_;
+    // Every window widget still alive, closed ones awaiting deletion included: all must go before the profiles.
+    std::vector<QPointer<WindowHost>> hosts_;
     std::map<std::string, std::shared_ptr<Tray>> trays_;
     std::map<std::string, QWebEngineProfile*> profiles_;
     AssetSchemeHandler* scheme_handler_ = nullptr;

@@ -1,0 +1,114 @@
+// AppHandle::restart(): the old copy ends with code 0 and a new copy starts with the same arguments.
+#include "framework/app_builder.hpp"
+
+#include <QTimer>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace fw = orvane::framework;
+
+namespace {
+
+std::vector<std::string> lines(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    std::vector<std::string> out;
+    for (std::string line; std::getline(in, line);) {
+        out.push_back(line);
+    }
+    return out;
+}
+
+// The program under test: the first copy loads a page, then restarts; the second copy records itself and ends.
+int run_copy(const std::filesystem::path& log, const std::string& extra) {
+    const bool first = lines(log).empty();
+    std::ofstream(log, std::ios::app) << (first ? "first " : "second ") << extra << std::endl;
+
+    fw::AppContext context;
+    context.identity = {"Restart Test", "1.0.0", "test.orvane.restart"};
+    fw::WindowConfig window;
+    window.label = "page";
+    window.url = fw::WebviewUrl::external("data:text/html,<p>restart</p>");
+    window.on_page_load = [first](fw::Window&, const fw::PageLoadEvent& event) {
+        (void)event;
+        (void)first;
+    };
+    context.windows.push_back(window);
+
+    fw::AppBuilder builder;
+    builder.plugin(fw::plugins::single_instance([](fw::AppHandle&, std::vector<std::string>, std::string) {}))
+        .setup([first, log](fw::AppHandle& app) -> std::expected<void, std::string> {
+            QTimer::singleShot(first ? 1500 : 500, [app, first, log]() mutable {
+                if (first) {
+                    app.restart();
+                } else {
+                    std::ofstream(log, std::ios::app) << "second done" << std::endl;
+                    app.exit(0);
+                }
+            });
+            return {};
+        });
+    const auto code = builder.run(std::move(context));
+    if (!code) {
+        std::ofstream(log, std::ios::app) << "error " << code.error() << std::endl;
+        return 101;
+    }
+    return *code;
+}
+
+std::string self_path;
+
+TEST(Restart, OldCopyEndsWithZeroAndANewCopyStartsWithTheSameArguments) {
+    const auto dir = std::filesystem::temp_directory_path() / ("orvane-restart-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    const auto log = dir / "log";
+    const std::string log_arg = log.string();
+    std::vector<char*> argv{self_path.data(), const_cast<char*>("--copy"), const_cast<char*>(log_arg.c_str()),
+                            const_cast<char*>("marker-argument"), nullptr};
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, self_path.c_str(), nullptr, nullptr, argv.data(), environ), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "the old copy died with signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+
+    // The new copy is detached from us; its last line says it ran to its end.
+    for (int i = 0; i < 600 && lines(log).size() < 3; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_EQ(lines(log), (std::vector<std::string>{"first marker-argument", "second marker-argument", "second done"}));
+    std::filesystem::remove_all(dir);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
+    setenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu", 0);
+    if (argc == 4 && std::string(argv[1]) == "--copy") {
+        return run_copy(argv[2], argv[3]);
+    }
+    self_path = std::filesystem::canonical("/proc/self/exe").string();
+    const auto home = std::filesystem::temp_directory_path() / ("orvane-restart-home-" + std::to_string(getpid()));
+    std::filesystem::create_directories(home / "run");
+    std::filesystem::permissions(home / "run", std::filesystem::perms::owner_all);
+    setenv("HOME", home.c_str(), 1);
+    setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (home / "cache").c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", (home / "run").c_str(), 1);
+    ::testing::InitGoogleTest(&argc, argv);
+    const int result = RUN_ALL_TESTS();
+    std::error_code ignored;
+    std::filesystem::remove_all(home, ignored);
+    return result;
+}
