@@ -58,6 +58,45 @@ QIcon to_icon(const Image& image) {
     return QIcon(QPixmap::fromImage(picture.copy()));
 }
 
+// Owns the application for its whole life; returns once it and its web engine are gone.
+std::expected<int, std::string> run_event_loop(AppContext context, detail::Handlers handlers, ProcessArgs& args,
+                                               bool& restart) {
+    detail::register_app_scheme();
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    auto application = std::make_unique<QApplication>(args.argc, args.argv.data());
+    QApplication::setQuitOnLastWindowClosed(false);
+    QCoreApplication::setApplicationName(QString::fromStdString(context.identity.identifier));
+    QCoreApplication::setApplicationVersion(QString::fromStdString(context.identity.version));
+    // No display name: X11 would append it to every window title.
+    if (context.default_window_icon) {
+        QApplication::setWindowIcon(to_icon(*context.default_window_icon));
+    }
+
+    auto runtime = std::make_unique<detail::Runtime>(std::move(context), std::move(handlers), args.list);
+    const auto primary = runtime->init_plugins();
+    if (!primary) {
+        return std::unexpected(primary.error());
+    }
+    if (!*primary) {
+        return 0; // another copy runs and has our arguments
+    }
+    for (const auto& window : runtime->context().windows) {
+        if (auto built = runtime->build_window(window); !built) {
+            return std::unexpected(built.error());
+        }
+    }
+    if (runtime->handlers().setup) {
+        AppHandle app = runtime->handle();
+        if (auto setup = runtime->handlers().setup(app); !setup) {
+            return std::unexpected("Failed to setup app: " + setup.error());
+        }
+    }
+    const int code = QApplication::exec();
+    restart = runtime->restart_requested();
+    runtime.reset();
+    return code;
+}
+
 } // namespace
 
 struct AppBuilder::Impl {
@@ -101,48 +140,19 @@ std::expected<int, std::string> AppBuilder::run(AppContext context) {
     std::error_code error;
     const auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
 
-    detail::register_app_scheme();
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QApplication application(args.argc, args.argv.data());
-    QApplication::setQuitOnLastWindowClosed(false);
-    QCoreApplication::setApplicationName(QString::fromStdString(context.identity.identifier));
-    QCoreApplication::setApplicationVersion(QString::fromStdString(context.identity.version));
-    QGuiApplication::setApplicationDisplayName(QString::fromStdString(context.identity.product_name));
-    if (context.default_window_icon) {
-        QApplication::setWindowIcon(to_icon(*context.default_window_icon));
+    bool restart = false;
+    const auto code = run_event_loop(std::move(context), std::move(impl_->handlers), args, restart);
+    if (!code || !restart) {
+        return code;
     }
-
-    auto runtime = std::make_unique<detail::Runtime>(std::move(context), std::move(impl_->handlers), args.list);
-    const auto primary = runtime->init_plugins();
-    if (!primary) {
-        return std::unexpected(primary.error());
+    // Started only once the application and its web engine are gone, so the new copy finds the single-instance
+    // channel and the engine's ports free.
+    const QString program = executable.empty() ? QString::fromLocal8Bit(args.argv.front())
+                                               : QString::fromStdString(executable.string());
+    if (!QProcess::startDetached(program, args.list.mid(1))) {
+        return std::unexpected("cannot start " + program.toStdString());
     }
-    if (!*primary) {
-        return 0; // another copy runs and has our arguments
-    }
-    for (const auto& window : runtime->context().windows) {
-        if (auto built = runtime->build_window(window); !built) {
-            return std::unexpected(built.error());
-        }
-    }
-    if (runtime->handlers().setup) {
-        AppHandle app = runtime->handle();
-        if (auto setup = runtime->handlers().setup(app); !setup) {
-            return std::unexpected("Failed to setup app: " + setup.error());
-        }
-    }
-    const int code = QApplication::exec();
-    const bool restart = runtime->restart_requested();
-    runtime.reset();
-    if (restart) {
-        const QString program =
-            executable.empty() ? QCoreApplication::applicationFilePath() : QString::fromStdString(executable.string());
-        if (!QProcess::startDetached(program, args.list.mid(1))) {
-            return std::unexpected("cannot start " + program.toStdString());
-        }
-        return 0;
-    }
-    return code;
+    return 0;
 }
 
 } // namespace orvane::framework
