@@ -64,6 +64,7 @@ std::expected<void, std::string> relaunch_app(framework::AppHandle& app, const f
         return allowed;
     }
     app.restart();
+    return {};
 }
 
 } // namespace orvane::lib

@@ -13,11 +13,13 @@ def check_setup(program):
 
 
 def check_relaunch_starts_a_new_copy_and_ends_with_code_0(program):
+    loads_before = program.service.paths().count(START_PATH)
     program.page.evaluate("setTimeout(() => window.__ORVANE__.invoke('relaunch_app'), 200); true")
     code = program.app.wait_exit(60)
     # The new copy has the same environment, so its DevTools endpoint is at the same port.
     program.app.devtools.wait_target(is_splash, 60, "splash page of the new copy")
-    wait_until(lambda: program.service.paths().count(START_PATH) >= 3, 30, message="the new copy's start page")
+    wait_until(lambda: program.service.paths().count(START_PATH) > loads_before, 30,
+               message="the new copy's start page")
     expect_equal(code, 0, "exit code of the old copy")
 
 
