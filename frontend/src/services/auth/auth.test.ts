@@ -245,6 +245,24 @@ describe('getSession and refreshSession', () => {
     expect(server.requests).toHaveLength(2);
   });
 
+  test('a client rebuilt during a refresh joins it instead of spending the refresh token again', async () => {
+    store(session(NOW + 1_000));
+    let release!: () => void;
+    const gate = new Promise<void>((resolve) => (release = resolve));
+    handler = async () => {
+      await gate;
+      return json(200, tokenReply());
+    };
+    const storage = new AuthSessionStorage();
+    const first = auth({ storage, appVersion: '1.7.0' }).getSession();
+    await vi.waitFor(() => expect(server.requests).toHaveLength(1));
+    const second = auth({ storage, appVersion: '1.11.0' }).getSession();
+    release();
+    expect((await first)?.accessToken).toBe('a2');
+    expect((await second)?.accessToken).toBe('a2');
+    expect(server.requests).toHaveLength(1);
+  });
+
   test('a failed connection fails refreshSession and leaves the session', async () => {
     store(session(NOW));
     const closed = await startServer();

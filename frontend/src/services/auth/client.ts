@@ -75,6 +75,10 @@ export function normalizeSession(reply: unknown, now: number = Date.now()): Auth
   return { accessToken: access_token, refreshToken: refresh_token, expiresAt, user };
 }
 
+// One refresh at a time per stored session: a client rebuilt while a refresh runs (a new app version, say) must
+// not spend the same refresh token a second time.
+const refreshesInFlight = new WeakMap<AuthSessionStorage, Promise<AuthSession | null>>();
+
 export class OrvaneAuthClient {
   readonly baseUrl: string;
   readonly anonKey: string;
@@ -82,7 +86,6 @@ export class OrvaneAuthClient {
   readonly appVersion: string;
   readonly storage: AuthSessionStorage;
   readonly fetchFn: FetchLike;
-  private refreshInFlight: Promise<AuthSession | null> | null = null;
 
   constructor(options: OrvaneAuthClientOptions) {
     this.baseUrl = String(options.baseUrl ?? '').replace(/\/+$/, '');
@@ -122,11 +125,12 @@ export class OrvaneAuthClient {
   }
 
   refreshSession(): Promise<AuthSession | null> {
-    if (this.refreshInFlight) return this.refreshInFlight;
+    const running = refreshesInFlight.get(this.storage);
+    if (running) return running;
     const pending = this.runRefresh().finally(() => {
-      if (this.refreshInFlight === pending) this.refreshInFlight = null;
+      if (refreshesInFlight.get(this.storage) === pending) refreshesInFlight.delete(this.storage);
     });
-    this.refreshInFlight = pending;
+    refreshesInFlight.set(this.storage, pending);
     return pending;
   }
 
