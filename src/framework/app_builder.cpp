@@ -147,8 +147,8 @@ std::expected<int, std::string> AppBuilder::run(AppContext context) {
     }
     // Started only once the application and its web engine are gone, so the new copy finds the single-instance
     // channel and the engine's ports free.
-    const QString program = executable.empty() ? QString::fromLocal8Bit(args.argv.front())
-                                               : QString::fromStdString(executable.string());
+    const QString program =
+        executable.empty() ? QString::fromLocal8Bit(args.argv.front()) : QString::fromStdString(executable.string());
     if (!QProcess::startDetached(program, args.list.mid(1))) {
         return std::unexpected("cannot start " + program.toStdString());
     }

@@ -17,7 +17,7 @@ std::string lower(std::string_view text) {
     return out;
 }
 
-std::string quoted(std::string_view text) {
+std::string cpp_literal(std::string_view text) {
     std::string out = "\"";
     for (unsigned char c : text) {
         if (c == '"' || c == '\\') {
@@ -142,20 +142,20 @@ std::string render_source(const Bundle& bundle) {
     }
     out << "\nconst orvane::framework::Asset kFiles[] = {\n";
     for (std::size_t i = 0; i < bundle.files.size(); ++i) {
-        out << "    {" << quoted(bundle.files[i].path) << ", {kFile" << i << ", " << bundle.files[i].brotli.size()
+        out << "    {" << cpp_literal(bundle.files[i].path) << ", {kFile" << i << ", " << bundle.files[i].brotli.size()
             << "}},\n";
     }
     out << "};\n\n} // namespace\n\nnamespace orvane::assets {\n\n"
         << "const framework::EmbeddedAssets& embedded() {\n"
         << "    static const framework::EmbeddedAssets assets{\n        kFiles,\n        {";
     for (const auto& hash : bundle.script_hashes) {
-        out << quoted(hash) << ", ";
+        out << cpp_literal(hash) << ", ";
     }
     out << "},\n        {";
     for (const auto& [page, hashes] : bundle.inline_script_hashes) {
-        out << "{" << quoted(page) << ", {";
+        out << "{" << cpp_literal(page) << ", {";
         for (const auto& hash : hashes) {
-            out << quoted(hash) << ", ";
+            out << cpp_literal(hash) << ", ";
         }
         out << "}}, ";
     }

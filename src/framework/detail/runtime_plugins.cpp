@@ -23,10 +23,15 @@ std::vector<std::string> to_strings(const QStringList& list) {
 
 std::uint32_t from_qt(Qt::KeyboardModifiers modifiers) {
     std::uint32_t out = 0;
-    out |= modifiers.testFlag(Qt::ShiftModifier) ? ModShift : 0;
-    out |= modifiers.testFlag(Qt::ControlModifier) ? ModControl : 0;
-    out |= modifiers.testFlag(Qt::AltModifier) ? ModAlt : 0;
-    out |= modifiers.testFlag(Qt::MetaModifier) ? ModSuper : 0;
+    const auto add = [&](Qt::KeyboardModifier qt, std::uint32_t ours) {
+        if (modifiers.testFlag(qt)) {
+            out |= ours;
+        }
+    };
+    add(Qt::ShiftModifier, ModShift);
+    add(Qt::ControlModifier, ModControl);
+    add(Qt::AltModifier, ModAlt);
+    add(Qt::MetaModifier, ModSuper);
     return out;
 }
 
