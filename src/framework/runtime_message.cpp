@@ -33,6 +33,27 @@ bool nesting_within_limit(std::string_view text) {
     return true;
 }
 
+// The runtime writes {"callback":<id>,"cmd":<name>,"payload":...}. When the whole message does not parse (an
+// argument holding a lone surrogate, or nested too deeply), its head still names the call, so the page gets an
+// answer instead of a promise that never settles.
+std::optional<MessageError> unreadable_arguments(std::string_view text, const std::string& why) {
+    const auto end = text.find(",\"payload\":");
+    if (end == std::string_view::npos || end > kMaxCommandLength + 64) {
+        return std::nullopt;
+    }
+    const Json head = Json::parse(std::string(text.substr(0, end)) + "}", nullptr, false);
+    if (!head.is_object()) {
+        return std::nullopt;
+    }
+    const auto callback = head.find("callback");
+    const auto cmd = head.find("cmd");
+    if (callback == head.end() || !callback->is_number_unsigned() || cmd == head.end() || !cmd->is_string()) {
+        return std::nullopt;
+    }
+    return MessageError{"invalid args for command `" + cmd->get<std::string>() + "`: " + why,
+                        callback->get<std::uint64_t>()};
+}
+
 } // namespace
 
 std::expected<Json, std::string> parse_json_limited(std::string_view text) {
@@ -52,6 +73,9 @@ std::expected<RuntimeMessage, MessageError> decode_runtime_message(std::string_v
     }
     auto parsed = parse_json_limited(text);
     if (!parsed) {
+        if (auto answerable = unreadable_arguments(text, parsed.error())) {
+            return std::unexpected(*answerable);
+        }
         return std::unexpected(MessageError{parsed.error(), std::nullopt});
     }
     const Json& root = *parsed;

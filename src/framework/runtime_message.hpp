@@ -15,7 +15,7 @@ inline constexpr std::size_t kMaxMessageBytes = 64u * 1024u * 1024u;
 inline constexpr std::size_t kMaxCommandLength = 256;
 inline constexpr int kMaxJsonDepth = 256;
 
-// One invoke from the page runtime: {"cmd": text, "callback": id, "payload": object, "bytes": bool?}.
+// One invoke from the page runtime: {"callback": id, "cmd": text, "payload": object, "bytes": bool?}.
 struct RuntimeMessage {
     std::string cmd;
     std::uint64_t callback = 0;

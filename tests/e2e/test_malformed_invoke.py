@@ -61,24 +61,24 @@ def check_runtime_level_bad_calls_are_rejected(program):
 
 
 # Arguments the native JSON reader refuses as a whole (nesting past its depth limit, a lone surrogate escape):
-# the message then carries no readable callback id, so the page's call is never answered. Until the runtime
-# answers these, the check is that nothing breaks and later calls are answered.
-UNANSWERED = {
-    "deep args": "window.__ORVANE__.invoke('update_tray_status', {tooltip: JSON.parse('['.repeat(5000) + ']'.repeat(5000))})",
-    "lone surrogate": "window.__ORVANE__.invoke('open_console_route', {route: '/a\\ud800b'})",
+# the call is still answered, with an argument error, and the body never runs.
+UNREADABLE = {
+    "deep args": ("window.__ORVANE__.invoke('update_tray_status', "
+                  "{tooltip: JSON.parse('['.repeat(5000) + ']'.repeat(5000))})",
+                  "invalid args for command `update_tray_status`: message nested too deeply"),
+    "lone surrogate": ("window.__ORVANE__.invoke('open_console_route', {route: '/a\\ud800b'})",
+                       "invalid args for command `open_console_route`: message is not valid JSON"),
 }
 
 
-def check_unreadable_arguments_do_not_break_the_runtime(program):
+def check_unreadable_arguments_are_refused(program):
     page = program.page
-    for name, script in UNANSWERED.items():
-        page.evaluate(f"window.__unanswered_{name.replace(' ', '_')} = 'pending';"
-                      f"({script}).then(() => window.__unanswered_{name.replace(' ', '_')} = 'resolved',"
-                      f" () => window.__unanswered_{name.replace(' ', '_')} = 'rejected'); true")
+    paths_before = len(program.service.paths())
+    for name, (script, text) in UNREADABLE.items():
+        outcome = page.evaluate(f"({script}).then(v => ['resolved', v], e => ['rejected', String(e)])", 60)
+        expect_equal(outcome, ["rejected", text], name)
     expect_equal(page.invoke("plugin:app|version"), ("ok", "1.11.0"), "a call after the unreadable ones")
-    for name in UNANSWERED:
-        state = page.evaluate(f"window.__unanswered_{name.replace(' ', '_')}")
-        print(f"NOTE {name}: the call is {state}", flush=True)
+    expect_equal(len(program.service.paths()), paths_before, "requests caused by the refused calls")
     assert program.app.running()
 
 

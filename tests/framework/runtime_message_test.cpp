@@ -57,7 +57,11 @@ INSTANTIATE_TEST_SUITE_P(
         Bad{"array_arguments", R"({"cmd":"a","callback":3,"payload":[1]})", "command arguments must be a JSON object",
             true},
         Bad{"deep_nesting", std::string(100000, '[') + std::string(100000, ']'), "message nested too deeply", false},
-        Bad{"too_large", std::string(fw::kMaxMessageBytes + 1, ' '), "message too large", false}),
+        Bad{"too_large", std::string(fw::kMaxMessageBytes + 1, ' '), "message too large", false},
+        Bad{"lone_surrogate_argument", R"({"callback":4,"cmd":"auth_store_set","payload":{"value":"\ud800"}})",
+            "invalid args for command `auth_store_set`: message is not valid JSON", true},
+        Bad{"deep_argument", R"({"callback":5,"cmd":"a","payload":)" + std::string(300, '[') + std::string(300, ']') + "}",
+            "invalid args for command `a`: message nested too deeply", true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RuntimeMessage, BracketsInsideStringsDoNotCountAsNesting) {

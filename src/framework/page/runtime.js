@@ -96,7 +96,8 @@ function invoke(cmd, args) {
         const id = nextId++;
         let text;
         try {
-            text = JSON.stringify({ cmd, callback: id, payload, bytes });
+            // The head comes first so that native code can answer a message whose arguments it cannot read.
+            text = JSON.stringify({ callback: id, cmd, payload, bytes });
         } catch (e) {
             created.forEach((c) => channels.delete(c));
             reject(String(e));
