@@ -5,6 +5,8 @@ The program is a copy, in the sandbox's private /tmp, of the executable as built
 place of the configured one (the same bytes a build configured with -DORVANE_UPDATER_PUBKEY=<that key> embeds; the
 key's secret half exists only inside the sandbox). An update replaces that copy and nothing else.
 
+A valid update replaces the copy and the program relaunches as the new version with the same arguments.
+
 Usage: test_updater_flow.py <orvane-desktop> <Base64 of the configured public-key file>
 """
 
@@ -24,8 +26,9 @@ from orvane_e2e.testing import expect_equal, run_checks, wait_until
 WORK = "/tmp/updater-flow"
 SERVICE = "https://" + os.environ.get("ORVANE_SERVICE_HOST", "api.orvane.test")
 NEW_VERSION = "1.12.0"
-# The new release stands for the program.
-NEW_PROGRAM = b"#!/bin/sh\necho 'Orvane 1.12.0'\n"
+MARKER = os.path.join(WORK, "relaunched")
+# The new release stands for the program: started by the relaunch, it writes down its arguments.
+NEW_PROGRAM = ("#!/bin/sh\nprintf '%s\\n' 'Orvane 1.12.0' \"$@\" >" + MARKER + "\n").encode()
 
 
 def minisign(*args):
@@ -193,13 +196,17 @@ def check_valid_update_replaces_the_program(fx):
     release, api = fx.release, fx.api
     path = api.publish_package("orvane-1.12.0-linux-x86_64", NEW_PROGRAM)
     api.manifest = manifest(SERVICE + path, release.sign(NEW_PROGRAM, name="new"))
-    with fx.app(log_name="install") as app:
+    with fx.app(args=["--from-flow"], log_name="install") as app:
         splash = app.splash()
         ui.wait_text(splash, f"Update v{NEW_VERSION} ready")
         ui.screenshot(splash, "splash-update-banner")
         ui.click(splash, "button", "Install & Restart")
-        # The page asks for the relaunch once the install has returned; the old version ends.
-        app.wait_exit(60)
+        # The page asks for the relaunch once the install has returned; the old version ends with code 0 and the
+        # new one starts with the same arguments.
+        expect_equal(app.wait_exit(60), 0, "exit code of the old version")
+    wait_until(lambda: os.path.exists(MARKER), 30, message="the new version to start")
+    with open(MARKER) as marker:
+        expect_equal(marker.read().splitlines(), ["Orvane 1.12.0", "--from-flow"], "the relaunched program")
     with open(release.executable, "rb") as installed:
         expect_equal(installed.read(), NEW_PROGRAM, "installed program")
     assert os.access(release.executable, os.X_OK), "the new program is not executable"
