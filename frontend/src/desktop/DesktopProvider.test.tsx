@@ -7,7 +7,8 @@ import { FakeRuntime } from '../pages/testing/fakeRuntime';
 import { FakeService } from '../pages/testing/fakeService';
 import { DesktopProvider, useDesktop } from './DesktopProvider';
 import { PREFS_KEY } from './prefs';
-import { type DesktopContextValue, stoppedBridgeStatus } from './types';
+import { stoppedBridgeStatus } from '../native/wrappers';
+import type { DesktopContextValue } from './types';
 
 let ctx: DesktopContextValue;
 let service: FakeService;

@@ -1,7 +1,13 @@
 import { createContext, type ComponentChildren } from 'preact';
 import { useCallback, useContext, useEffect, useMemo, useRef, useState } from 'preact/hooks';
 import { invoke, isNative } from '../native/runtime';
-import { getBridgeStatus, onBridgeStatus, onCommandPalette, onDeepLinks } from '../native/wrappers';
+import {
+  getBridgeStatus,
+  onBridgeStatus,
+  onCommandPalette,
+  onDeepLinks,
+  stoppedBridgeStatus,
+} from '../native/wrappers';
 import { OrvaneApiClient } from '../services/api/client';
 import { OrvaneAuthClient } from '../services/auth/client';
 import { type AuthSession, AuthSessionStorage } from '../services/auth/session-storage';
@@ -33,7 +39,6 @@ import {
   type ConfirmRequest,
   type DesktopContextValue,
   type ServerConfig,
-  stoppedBridgeStatus,
   type Update,
 } from './types';
 

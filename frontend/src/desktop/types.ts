@@ -93,16 +93,3 @@ export interface DesktopContextValue {
   signOut(): Promise<void>;
   setSessionDirect(session: Update<AuthSession | null>): void;
 }
-
-export function stoppedBridgeStatus(): BridgeStatus {
-  return {
-    running: false,
-    tunnelId: null,
-    baseUrl: null,
-    allowedTargets: [],
-    lastPingAt: null,
-    jobsCompleted: 0,
-    lastError: null,
-    logs: [],
-  };
-}

@@ -15,7 +15,7 @@ export interface UpdateHandle {
   downloadAndInstall(onEvent?: (event: DownloadEvent) => void): Promise<void>;
 }
 
-function browserBridgeStatus(): BridgeStatus {
+export function stoppedBridgeStatus(): BridgeStatus {
   return {
     running: false,
     tunnelId: null,
@@ -23,9 +23,13 @@ function browserBridgeStatus(): BridgeStatus {
     allowedTargets: [],
     lastPingAt: null,
     jobsCompleted: 0,
-    lastError: BROWSER_BRIDGE_ERROR,
+    lastError: null,
     logs: [],
   };
+}
+
+function browserBridgeStatus(): BridgeStatus {
+  return { ...stoppedBridgeStatus(), lastError: BROWSER_BRIDGE_ERROR };
 }
 
 const noop = () => {};

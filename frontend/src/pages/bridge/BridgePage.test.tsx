@@ -3,7 +3,12 @@ import { act, cleanup, fireEvent, render, screen, within } from '@testing-librar
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { SERVICE_ORIGIN } from '../../config';
 import { DesktopProvider } from '../../desktop/DesktopProvider';
-import { BROWSER_BRIDGE_START_ERROR, type BridgeLogEntry, type BridgeStatus } from '../../native/wrappers';
+import {
+  BROWSER_BRIDGE_START_ERROR,
+  type BridgeLogEntry,
+  type BridgeStatus,
+  stoppedBridgeStatus,
+} from '../../native/wrappers';
 import { FakeRuntime } from '../testing/fakeRuntime';
 import { FakeService } from '../testing/fakeService';
 import { BridgePage } from './BridgePage';
@@ -16,17 +21,7 @@ let runtime: FakeRuntime | null;
 let service: FakeService;
 
 function status(patch: Partial<BridgeStatus>): BridgeStatus {
-  return {
-    running: false,
-    tunnelId: null,
-    baseUrl: null,
-    allowedTargets: [],
-    lastPingAt: null,
-    jobsCompleted: 0,
-    lastError: null,
-    logs: [],
-    ...patch,
-  };
+  return { ...stoppedBridgeStatus(), ...patch };
 }
 
 /** Effects flush when an act scope ends, so a few rounds let the chains they start finish too. */
