@@ -12,6 +12,8 @@ const frontend = resolve(dirname(fileURLToPath(import.meta.url)), '../../fronten
 const require = createRequire(join(frontend, 'package.json'));
 const { build } = await import(pathToFileURL(require.resolve('vite')).href);
 const { chromium } = require('playwright-core');
+// Same Chromium and the same loopback-only host rules as the browser tests.
+const launchOptions = require('./tests/browser/chromiumLaunch.json');
 const runs = Number(process.argv[2] ?? 7);
 
 function brotli(bytes) {
@@ -55,21 +57,7 @@ try {
 
   await new Promise((done) => server.listen(0, '127.0.0.1', done));
   const base = `http://127.0.0.1:${server.address().port}/index.html`;
-  const context = await chromium.launchPersistentContext(profile, {
-    executablePath: '/usr/bin/chromium',
-    headless: true,
-    viewport: { width: 1280, height: 800 },
-    args: [
-      '--no-sandbox',
-      '--disable-gpu',
-      '--disable-quic',
-      '--no-first-run',
-      '--disable-background-networking',
-      '--disable-component-update',
-      '--disable-sync',
-      '--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1',
-    ],
-  });
+  const context = await chromium.launchPersistentContext(profile, launchOptions);
   await context.route(/^https:/, (route) => route.abort());
   console.log(`\nscreen       first paint ms   first contentful paint ms   (median of ${runs}, fresh page each)`);
   for (const [screen, hash] of [['splash', ''], ['quick ask', '#/spotlight'], ['bridge', '#/bridge']]) {

@@ -2,6 +2,7 @@ import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { type BrowserContext, chromium } from 'playwright-core';
+import LAUNCH from './chromiumLaunch.json';
 
 export const ARTIFACTS = resolve(__dirname, '../../../test-artifacts/frontend');
 
@@ -10,26 +11,14 @@ export interface Chromium {
   close(): Promise<void>;
 }
 
-/** Debian's Chromium with a fresh profile; every host but loopback fails to resolve, so nothing leaves the machine. */
+/**
+ * Debian's Chromium with a fresh profile. The launch options are shared with the front-end benchmark; under them
+ * every host but loopback fails to resolve, so nothing leaves the machine.
+ */
 export async function launchChromium(): Promise<Chromium> {
   const profile = mkdtempSync(join(tmpdir(), 'orvane-chromium-'));
   // Playwright takes the profile folder itself and passes it on as --user-data-dir.
-  const context = await chromium.launchPersistentContext(profile, {
-    executablePath: '/usr/bin/chromium',
-    headless: true,
-    viewport: { width: 1280, height: 800 },
-    args: [
-      '--headless',
-      '--no-sandbox',
-      '--disable-gpu',
-      '--disable-quic',
-      '--no-first-run',
-      '--disable-background-networking',
-      '--disable-component-update',
-      '--disable-sync',
-      '--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1',
-    ],
-  });
+  const context = await chromium.launchPersistentContext(profile, { ...LAUNCH, args: ['--headless', ...LAUNCH.args] });
   mkdirSync(ARTIFACTS, { recursive: true });
   return {
     context,
