@@ -49,6 +49,17 @@ function auth(options: Partial<ConstructorParameters<typeof OrvaneAuthClient>[0]
   });
 }
 
+/** Refreshes succeed, but only once the returned release is called. */
+function holdRefreshes(): () => void {
+  let release!: () => void;
+  const gate = new Promise<void>((resolve) => (release = resolve));
+  handler = async () => {
+    await gate;
+    return json(200, tokenReply());
+  };
+  return release;
+}
+
 const session = (expiresAt: unknown): AuthSession =>
   ({ accessToken: 'a1', refreshToken: 'r1', expiresAt, user: { id: 'u1' } }) as AuthSession;
 
@@ -225,12 +236,7 @@ describe('getSession and refreshSession', () => {
 
   test('three concurrent getSession calls share one refresh', async () => {
     store(session(NOW + 1_000));
-    let release!: () => void;
-    const gate = new Promise<void>((resolve) => (release = resolve));
-    handler = async () => {
-      await gate;
-      return json(200, tokenReply());
-    };
+    const release = holdRefreshes();
     const client = auth();
     const pending = [client.getSession(), client.getSession(), client.getSession()];
     await vi.waitFor(() => expect(server.requests).toHaveLength(1));
@@ -247,12 +253,7 @@ describe('getSession and refreshSession', () => {
 
   test('a client rebuilt during a refresh joins it instead of spending the refresh token again', async () => {
     store(session(NOW + 1_000));
-    let release!: () => void;
-    const gate = new Promise<void>((resolve) => (release = resolve));
-    handler = async () => {
-      await gate;
-      return json(200, tokenReply());
-    };
+    const release = holdRefreshes();
     const storage = new AuthSessionStorage();
     const first = auth({ storage, appVersion: '1.7.0' }).getSession();
     await vi.waitFor(() => expect(server.requests).toHaveLength(1));
