@@ -1,48 +1,9 @@
 #include "shell/command_args.hpp"
 
+#include "url/unicode.hpp"
+
 namespace orvane::shell {
 namespace {
-
-// Well-formed UTF-8 only: an encoded surrogate half (a lone "\ud800" carried through) is refused.
-bool is_valid_utf8(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        std::size_t length = 0;
-        char32_t code = 0;
-        if (lead < 0x80) {
-            ++i;
-            continue;
-        } else if ((lead & 0xE0) == 0xC0) {
-            length = 2;
-            code = lead & 0x1F;
-        } else if ((lead & 0xF0) == 0xE0) {
-            length = 3;
-            code = lead & 0x0F;
-        } else if ((lead & 0xF8) == 0xF0) {
-            length = 4;
-            code = lead & 0x07;
-        } else {
-            return false;
-        }
-        if (i + length > text.size()) {
-            return false;
-        }
-        for (std::size_t k = 1; k < length; ++k) {
-            const auto next = static_cast<unsigned char>(text[i + k]);
-            if ((next & 0xC0) != 0x80) {
-                return false;
-            }
-            code = (code << 6) | (next & 0x3F);
-        }
-        static constexpr char32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (code < smallest[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
-            return false;
-        }
-        i += length;
-    }
-    return true;
-}
 
 std::string arg_error(std::string_view command, std::string_view key, std::string_view detail) {
     return "invalid args `" + std::string(key) + "` for command `" + std::string(command) + "`: " + std::string(detail);
@@ -99,7 +60,7 @@ std::expected<std::string, std::string> CommandArgs::string(std::string_view key
         return std::unexpected(arg_error(command, key, mismatch(*found, "a string")));
     }
     const auto& text = found->get_ref<const std::string&>();
-    if (!is_valid_utf8(text)) {
+    if (!url::is_valid_utf8(text)) {
         return std::unexpected(arg_error(command, key, "invalid unicode code point: a lone surrogate in a string"));
     }
     return text;
@@ -126,7 +87,7 @@ std::expected<std::vector<std::string>, std::string> CommandArgs::string_list(st
             return std::unexpected(arg_error(command, key, mismatch(element, "a string")));
         }
         const auto& text = element.get_ref<const std::string&>();
-        if (!is_valid_utf8(text)) {
+        if (!url::is_valid_utf8(text)) {
             return std::unexpected(arg_error(command, key, "invalid unicode code point: a lone surrogate in a string"));
         }
         items.push_back(text);

@@ -1,74 +1,72 @@
 #include "url/unicode.hpp"
 
-namespace orvane::url::detail {
+#include <algorithm>
+
+namespace orvane::url {
 
 namespace {
 
 constexpr char32_t replacement = 0xFFFD;
 
-// Returns the code point at `i` and advances `i`; an invalid sequence yields U+FFFD and consumes its maximal subpart.
-char32_t next_code_point(std::string_view s, std::size_t& i) {
-    const auto b0 = static_cast<unsigned char>(s[i++]);
-    if (b0 < 0x80) {
-        return b0;
+} // namespace
+
+Utf8Char decode_utf8_at(std::string_view bytes, std::size_t pos) {
+    const auto first = static_cast<unsigned char>(bytes[pos]);
+    if (first < 0x80) {
+        return {first, 1, true};
     }
     int needed = 0;
-    char32_t cp = 0;
+    char32_t code = 0;
     unsigned char lower = 0x80;
     unsigned char upper = 0xBF;
-    if (b0 >= 0xC2 && b0 <= 0xDF) {
+    if (first >= 0xC2 && first <= 0xDF) {
         needed = 1;
-        cp = b0 & 0x1F;
-    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+        code = first & 0x1F;
+    } else if (first >= 0xE0 && first <= 0xEF) {
         needed = 2;
-        cp = b0 & 0x0F;
-        if (b0 == 0xE0) {
+        code = first & 0x0F;
+        if (first == 0xE0) {
             lower = 0xA0;
-        } else if (b0 == 0xED) {
+        } else if (first == 0xED) {
             upper = 0x9F;
         }
-    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+    } else if (first >= 0xF0 && first <= 0xF4) {
         needed = 3;
-        cp = b0 & 0x07;
-        if (b0 == 0xF0) {
+        code = first & 0x07;
+        if (first == 0xF0) {
             lower = 0x90;
-        } else if (b0 == 0xF4) {
+        } else if (first == 0xF4) {
             upper = 0x8F;
         }
     } else {
-        return replacement;
+        return {replacement, 1, false};
     }
+    std::size_t length = 1;
     for (int k = 0; k < needed; ++k) {
-        if (i >= s.size()) {
-            return replacement;
+        if (pos + length >= bytes.size()) {
+            return {replacement, length, false};
         }
-        const auto b = static_cast<unsigned char>(s[i]);
-        if (b < lower || b > upper) {
-            return replacement;
+        const auto next = static_cast<unsigned char>(bytes[pos + length]);
+        if (next < lower || next > upper) {
+            return {replacement, length, false};
         }
         lower = 0x80;
         upper = 0xBF;
-        cp = (cp << 6) | (b & 0x3F);
-        ++i;
+        code = (code << 6) | (next & 0x3F);
+        ++length;
     }
-    return cp;
+    return {code, length, true};
 }
 
-} // namespace
-
-std::u32string utf8_to_code_points(std::string_view utf8) {
-    std::u32string out;
-    out.reserve(utf8.size());
-    for (std::size_t i = 0; i < utf8.size();) {
-        const auto byte = static_cast<unsigned char>(utf8[i]);
-        if (byte < 0x80) {
-            out.push_back(byte);
-            ++i;
-        } else {
-            out.push_back(next_code_point(utf8, i));
+bool is_valid_utf8(std::string_view text) {
+    for (std::size_t pos = 0; pos < text.size();) {
+        const Utf8Char c = decode_utf8_at(text, pos);
+        if (!c.valid) {
+            return false;
         }
+        pos += c.length;
     }
-    return out;
+    return true;
 }
 
 void append_utf8(std::string& out, char32_t cp) {
@@ -89,6 +87,31 @@ void append_utf8(std::string& out, char32_t cp) {
     }
 }
 
+std::string decode_utf8_lossy(std::string_view bytes, std::size_t max_chars) {
+    std::string out;
+    out.reserve(std::min(bytes.size(), max_chars * 4));
+    std::size_t pos = 0;
+    for (std::size_t count = 0; pos < bytes.size() && count < max_chars; ++count) {
+        const Utf8Char c = decode_utf8_at(bytes, pos);
+        append_utf8(out, c.code);
+        pos += c.length;
+    }
+    return out;
+}
+
+namespace detail {
+
+std::u32string utf8_to_code_points(std::string_view utf8) {
+    std::u32string out;
+    out.reserve(utf8.size());
+    for (std::size_t pos = 0; pos < utf8.size();) {
+        const Utf8Char c = decode_utf8_at(utf8, pos);
+        out.push_back(c.code);
+        pos += c.length;
+    }
+    return out;
+}
+
 std::string code_points_to_utf8(std::u32string_view code_points) {
     std::string out;
     out.reserve(code_points.size());
@@ -101,16 +124,18 @@ std::string code_points_to_utf8(std::u32string_view code_points) {
 std::string utf8_sanitize(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size());
-    for (std::size_t i = 0; i < bytes.size();) {
-        const std::size_t start = i;
-        const char32_t cp = next_code_point(bytes, i);
-        if (cp == replacement && bytes.substr(start, i - start) != "\xEF\xBF\xBD") {
-            append_utf8(out, replacement);
+    for (std::size_t pos = 0; pos < bytes.size();) {
+        const Utf8Char c = decode_utf8_at(bytes, pos);
+        if (c.valid) {
+            out.append(bytes.substr(pos, c.length));
         } else {
-            out.append(bytes.substr(start, i - start));
+            append_utf8(out, replacement);
         }
+        pos += c.length;
     }
     return out;
 }
 
-} // namespace orvane::url::detail
+} // namespace detail
+
+} // namespace orvane::url

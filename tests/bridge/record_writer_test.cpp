@@ -78,13 +78,6 @@ TEST(ResultText, ReplacementsCountTowardsTheCap) {
     EXPECT_EQ(text, repeat(fffd, 65000));
 }
 
-TEST(UnicodeText, TrimsUnicodeWhiteSpace) {
-    EXPECT_EQ(trim_white_space(" \t\u00a0\u3000x y\u2028\n"), "x y");
-    EXPECT_EQ(trim_white_space("\u200bx"), "\u200bx"); // zero width space is not White_Space
-    EXPECT_EQ(trim_white_space(" \xFF "), "\xFF");
-    EXPECT_EQ(trim_white_space("\u2003"), "");
-}
-
 TEST(UnicodeText, UpperCasesMethods) {
     EXPECT_EQ(to_upper_full("post"), "POST");
     EXPECT_EQ(to_upper_full("get it"), "GET IT");

@@ -1,0 +1,47 @@
+#include "url/white_space.hpp"
+
+#include "url/unicode.hpp"
+
+namespace orvane::url {
+namespace {
+
+bool is_continuation(char byte) {
+    return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
+}
+
+// Bytes of the White_Space character that ends the text, or 0 when the text ends in anything else.
+std::size_t trailing_white_space(std::string_view text) {
+    if (text.empty()) {
+        return 0;
+    }
+    std::size_t start = text.size() - 1;
+    const std::size_t stop = text.size() >= 4 ? text.size() - 4 : 0;
+    while (start > stop && is_continuation(text[start])) {
+        --start;
+    }
+    const Utf8Char last = decode_utf8_at(text, start);
+    return last.valid && start + last.length == text.size() && is_white_space(last.code) ? last.length : 0;
+}
+
+} // namespace
+
+bool is_white_space(char32_t c) {
+    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
+std::string_view trim_white_space(std::string_view text) {
+    while (!text.empty()) {
+        const Utf8Char first = decode_utf8_at(text, 0);
+        if (!first.valid || !is_white_space(first.code)) {
+            break;
+        }
+        text.remove_prefix(first.length);
+    }
+    while (const std::size_t length = trailing_white_space(text)) {
+        text.remove_suffix(length);
+    }
+    return text;
+}
+
+} // namespace orvane::url
