@@ -13,6 +13,36 @@ std::string mismatch(const nlohmann::json& value, std::string_view expected) {
     return "invalid type: " + describe_json_value(value) + ", expected " + std::string(expected);
 }
 
+// The value under `key`, or the error for a bytes payload or a missing key.
+std::expected<const nlohmann::json*, std::string> find_arg(const CommandArgs& call, std::string_view key) {
+    const auto command = call.command;
+    if (call.bytes_payload) {
+        return std::unexpected(arg_error(command, key,
+                                         "command " + std::string(command) + " expected a value for key " +
+                                             std::string(key) + " but the IPC call used a bytes payload"));
+    }
+    const auto found = call.args.is_object() ? call.args.find(key) : call.args.end();
+    if (!call.args.is_object() || found == call.args.end()) {
+        return std::unexpected(
+            arg_error(command, key, "command " + std::string(command) + " missing required key " + std::string(key)));
+    }
+    return &*found;
+}
+
+// A JSON string that is well-formed UTF-8: an encoded surrogate half (a lone "\ud800" carried through) is refused.
+std::expected<std::string, std::string> read_string(const CommandArgs& call, std::string_view key,
+                                                    const nlohmann::json& value) {
+    if (!value.is_string()) {
+        return std::unexpected(arg_error(call.command, key, mismatch(value, "a string")));
+    }
+    const auto& text = value.get_ref<const std::string&>();
+    if (!url::is_valid_utf8(text)) {
+        return std::unexpected(
+            arg_error(call.command, key, "invalid unicode code point: a lone surrogate in a string"));
+    }
+    return text;
+}
+
 } // namespace
 
 std::string describe_json_value(const nlohmann::json& value) {
@@ -46,51 +76,30 @@ std::string describe_json_value(const nlohmann::json& value) {
 }
 
 std::expected<std::string, std::string> CommandArgs::string(std::string_view key) const {
-    if (bytes_payload) {
-        return std::unexpected(arg_error(command, key,
-                                         "command " + std::string(command) + " expected a value for key " +
-                                             std::string(key) + " but the IPC call used a bytes payload"));
+    const auto found = find_arg(*this, key);
+    if (!found) {
+        return std::unexpected(found.error());
     }
-    const auto found = args.is_object() ? args.find(key) : args.end();
-    if (!args.is_object() || found == args.end()) {
-        return std::unexpected(
-            arg_error(command, key, "command " + std::string(command) + " missing required key " + std::string(key)));
-    }
-    if (!found->is_string()) {
-        return std::unexpected(arg_error(command, key, mismatch(*found, "a string")));
-    }
-    const auto& text = found->get_ref<const std::string&>();
-    if (!url::is_valid_utf8(text)) {
-        return std::unexpected(arg_error(command, key, "invalid unicode code point: a lone surrogate in a string"));
-    }
-    return text;
+    return read_string(*this, key, **found);
 }
 
 std::expected<std::vector<std::string>, std::string> CommandArgs::string_list(std::string_view key) const {
-    if (bytes_payload) {
-        return std::unexpected(arg_error(command, key,
-                                         "command " + std::string(command) + " expected a value for key " +
-                                             std::string(key) + " but the IPC call used a bytes payload"));
+    const auto found = find_arg(*this, key);
+    if (!found) {
+        return std::unexpected(found.error());
     }
-    const auto found = args.is_object() ? args.find(key) : args.end();
-    if (!args.is_object() || found == args.end()) {
-        return std::unexpected(
-            arg_error(command, key, "command " + std::string(command) + " missing required key " + std::string(key)));
-    }
-    if (!found->is_array()) {
-        return std::unexpected(arg_error(command, key, mismatch(*found, "a sequence")));
+    const nlohmann::json& value = **found;
+    if (!value.is_array()) {
+        return std::unexpected(arg_error(command, key, mismatch(value, "a sequence")));
     }
     std::vector<std::string> items;
-    items.reserve(found->size());
-    for (const auto& element : *found) {
-        if (!element.is_string()) {
-            return std::unexpected(arg_error(command, key, mismatch(element, "a string")));
+    items.reserve(value.size());
+    for (const auto& element : value) {
+        auto text = read_string(*this, key, element);
+        if (!text) {
+            return std::unexpected(text.error());
         }
-        const auto& text = element.get_ref<const std::string&>();
-        if (!url::is_valid_utf8(text)) {
-            return std::unexpected(arg_error(command, key, "invalid unicode code point: a lone surrogate in a string"));
-        }
-        items.push_back(text);
+        items.push_back(std::move(*text));
     }
     return items;
 }
