@@ -2,6 +2,7 @@
 
 #include "framework/deep_link.hpp"
 #include "framework/detail/runtime.hpp"
+#include "framework/detail/shortcut_keys.hpp"
 #include "framework/services/deep_link.hpp"
 #include "framework/services/global_shortcuts.hpp"
 #include "framework/services/tray.hpp"
@@ -79,23 +80,6 @@ private:
     services::TrayIcon icon_;
 };
 
-Qt::KeyboardModifiers to_qt(std::uint32_t modifiers) {
-    Qt::KeyboardModifiers out;
-    if (modifiers & ModShift) {
-        out |= Qt::ShiftModifier;
-    }
-    if (modifiers & ModControl) {
-        out |= Qt::ControlModifier;
-    }
-    if (modifiers & ModAlt) {
-        out |= Qt::AltModifier;
-    }
-    if (modifiers & ModSuper) {
-        out |= Qt::MetaModifier;
-    }
-    return out;
-}
-
 class ShortcutsAdapter final : public GlobalShortcuts {
 public:
     explicit ShortcutsAdapter(services::GlobalShortcuts* service) : service_(service) {}
@@ -104,7 +88,7 @@ public:
         if (service_ == nullptr) {
             return std::unexpected("the global-shortcut service is not registered");
         }
-        auto made = services::make_shortcut(to_qt(shortcut.modifiers), QString::fromStdString(shortcut.code));
+        auto made = to_service_shortcut(shortcut);
         if (!made) {
             return std::unexpected(made.error().toStdString());
         }
@@ -118,7 +102,7 @@ public:
         if (service_ == nullptr) {
             return std::unexpected("the global-shortcut service is not registered");
         }
-        auto made = services::make_shortcut(to_qt(shortcut.modifiers), QString::fromStdString(shortcut.code));
+        auto made = to_service_shortcut(shortcut);
         if (!made) {
             return std::unexpected(made.error().toStdString());
         }
@@ -130,7 +114,7 @@ public:
         if (service_ == nullptr) {
             return false;
         }
-        auto made = services::make_shortcut(to_qt(shortcut.modifiers), QString::fromStdString(shortcut.code));
+        auto made = to_service_shortcut(shortcut);
         return made && service_->is_registered(*made);
     }
 
