@@ -1,5 +1,6 @@
 #include "url/ip_address.hpp"
 
+#include "url/hex_digit.hpp"
 #include "url/host.hpp"
 
 namespace orvane::url {
@@ -8,19 +9,6 @@ namespace {
 
 bool is_digit(char c) {
     return c >= '0' && c <= '9';
-}
-
-int hex_value(char c) {
-    if (is_digit(c)) {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "url/ipv4_parser.hpp"
 
+#include "url/hex_digit.hpp"
+
 #include <optional>
 #include <vector>
 
@@ -55,19 +57,6 @@ std::optional<std::uint64_t> parse_ipv4_number(std::string_view input) {
         }
     }
     return value;
-}
-
-int hex_value(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "url/percent_encoding.hpp"
 
+#include "url/hex_digit.hpp"
+
 #include <array>
 #include <cstdint>
 
@@ -8,19 +10,6 @@ namespace orvane::url {
 namespace {
 
 constexpr char hex_digits[] = "0123456789ABCDEF";
-
-int hex_value(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
 
 } // namespace
 
