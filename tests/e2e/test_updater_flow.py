@@ -41,9 +41,16 @@ class Release:
     def __init__(self, built, configured_key):
         os.makedirs(WORK, exist_ok=True)
         self.keys = {}
+        configured = configured_key.encode()
         for name in ("release", "other"):
             pub, sec = os.path.join(WORK, name + ".pub"), os.path.join(WORK, name + ".key")
-            minisign("-G", "-W", "-p", pub, "-s", sec)
+            # The key file's comment names the key id without leading zeros, so one key in sixteen makes a shorter
+            # file; the release key must have the configured one's length to take its place in the program.
+            for _ in range(64):
+                minisign("-G", "-f", "-W", "-p", pub, "-s", sec)
+                with open(pub, "rb") as made:
+                    if name != "release" or len(base64.b64encode(made.read())) == len(configured):
+                        break
             self.keys[name] = (pub, sec)
         self.folder = os.path.join(WORK, "bin")
         os.makedirs(self.folder)
@@ -52,7 +59,6 @@ class Release:
             image = source.read()
         with open(self.keys["release"][0], "rb") as pub:
             release_key = base64.b64encode(pub.read())
-        configured = configured_key.encode()
         if len(release_key) != len(configured) or image.count(configured) == 0:
             raise AssertionError("the configured key is not embedded as expected; cannot make the test build")
         with open(self.executable, "wb") as out:
