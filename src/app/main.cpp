@@ -1,4 +1,4 @@
-#include "lib/run.hpp"
+#include "desktop/run.hpp"
 
 int main() {
     return orvane::lib::run();

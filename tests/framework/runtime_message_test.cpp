@@ -57,12 +57,19 @@ INSTANTIATE_TEST_SUITE_P(
         Bad{"array_arguments", R"({"cmd":"a","callback":3,"payload":[1]})", "command arguments must be a JSON object",
             true},
         Bad{"deep_nesting", std::string(100000, '[') + std::string(100000, ']'), "message nested too deeply", false},
-        Bad{"too_large", std::string(fw::kMaxMessageBytes + 1, ' '), "message too large", false},
         Bad{"lone_surrogate_argument", R"({"callback":4,"cmd":"auth_store_set","payload":{"value":"\ud800"}})",
             "invalid args for command `auth_store_set`: message is not valid JSON", true},
         Bad{"deep_argument", R"({"callback":5,"cmd":"a","payload":)" + std::string(300, '[') + std::string(300, ']') + "}",
             "invalid args for command `a`: message nested too deeply", true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Built inside the test: a value this large among the table's rows would be made at every start of the binary.
+TEST(RuntimeMessage, TooLargeIsRejectedUnanswered) {
+    const auto message = fw::decode_runtime_message(std::string(fw::kMaxMessageBytes + 1, ' '));
+    ASSERT_FALSE(message.has_value());
+    EXPECT_EQ(message.error().text, "message too large");
+    EXPECT_FALSE(message.error().callback.has_value());
+}
 
 TEST(RuntimeMessage, BracketsInsideStringsDoNotCountAsNesting) {
     const std::string text = R"({"cmd":"a","callback":1,"payload":{"t":")" + std::string(1000, '[') + R"("}})";

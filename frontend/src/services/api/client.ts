@@ -3,6 +3,7 @@ import { hex, nativeUuid, randomBytes } from '../random';
 import { apiErrorFor, decodeBody } from './decode';
 import { bindOperations, type Operations } from './endpoints';
 import { OrvaneApiError } from './errors';
+import type { ApiRequestOptions, ApiTransport } from './request';
 
 export { OrvaneApiError } from './errors';
 
@@ -24,12 +25,7 @@ export interface OrvaneApiClientOptions {
   initialTeamId?: string | null;
 }
 
-export interface ApiRequestOptions extends Omit<RequestInit, 'headers' | 'method'> {
-  method?: string;
-  headers?: Record<string, string> | Headers | [string, string][];
-  idempotencyKey?: string;
-  skipJsonContentType?: boolean;
-}
+export type { ApiRequestOptions } from './request';
 
 export type HeaderMap = Record<string, string>;
 
@@ -71,7 +67,7 @@ function discard(response: Response): void {
   }
 }
 
-export class OrvaneApiClient {
+export class OrvaneApiClient implements ApiTransport {
   readonly baseUrl: string;
   readonly platform: string;
   readonly appVersion: string;

@@ -1,5 +1,5 @@
 import { isRecord } from '../text';
-import type { ApiRequestOptions, OrvaneApiClient } from './client';
+import type { ApiRequestOptions, ApiTransport } from './request';
 
 type Json = Record<string, unknown>;
 /** A record sent as the JSON body as it stands. */
@@ -328,11 +328,11 @@ export function operationList(tree: PlannerTree = OPERATIONS, prefix = ''): [str
   );
 }
 
-export function linkFor(client: OrvaneApiClient, plan: RequestPlan): string {
+export function linkFor(client: ApiTransport, plan: RequestPlan): string {
   return `${client.baseUrl}${plan.path}`;
 }
 
-export function execute(client: OrvaneApiClient, plan: RequestPlan): Promise<unknown> {
+export function execute(client: ApiTransport, plan: RequestPlan): Promise<unknown> {
   const options: ApiRequestOptions = { method: plan.method };
   if (plan.form) {
     options.body = plan.form;
@@ -346,7 +346,7 @@ export function execute(client: OrvaneApiClient, plan: RequestPlan): Promise<unk
   return plan.reshape ? answer.then(plan.reshape) : answer;
 }
 
-export function bindOperations(client: OrvaneApiClient): Operations {
+export function bindOperations(client: ApiTransport): Operations {
   const bind = (tree: PlannerTree): Record<string, unknown> =>
     Object.fromEntries(
       Object.entries(tree).map(([name, node]) => [

@@ -1,12 +1,12 @@
-#include "lib/run.hpp"
+#include "desktop/run.hpp"
 
 #include "bridge/bridge_manager.hpp"
 #include "config/build_app_context.hpp"
 #include "framework/app_builder.hpp"
-#include "lib/context_thread.hpp"
-#include "lib/deep_links.hpp"
-#include "lib/dispatcher.hpp"
-#include "lib/setup.hpp"
+#include "desktop/context_thread.hpp"
+#include "desktop/deep_links.hpp"
+#include "desktop/dispatcher.hpp"
+#include "desktop/setup.hpp"
 #include "orvane_assets.hpp"
 
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "lib/bridge_events.hpp"
+#include "desktop/bridge_events.hpp"
 
 #include <memory>
 #include <mutex>

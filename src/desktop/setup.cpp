@@ -1,7 +1,7 @@
-#include "lib/setup.hpp"
+#include "desktop/setup.hpp"
 
 #include "config/window_builder.hpp"
-#include "lib/deep_links.hpp"
+#include "desktop/deep_links.hpp"
 #include "shell/tray_menu.hpp"
 #include "shell/window_settings.hpp"
 

@@ -1,4 +1,4 @@
-#include "lib/guard.hpp"
+#include "desktop/guard.hpp"
 
 #include "shell/local_origin.hpp"
 

@@ -1,7 +1,7 @@
-#include "lib/detached_window.hpp"
+#include "desktop/detached_window.hpp"
 
-#include "lib/guard.hpp"
-#include "lib/tool_windows.hpp"
+#include "desktop/guard.hpp"
+#include "desktop/tool_windows.hpp"
 #include "shell/detached_label.hpp"
 #include "shell/detached_route.hpp"
 

@@ -1,6 +1,6 @@
-#include "lib/main_window.hpp"
+#include "desktop/main_window.hpp"
 
-#include "lib/guard.hpp"
+#include "desktop/guard.hpp"
 #include "shell/console_url.hpp"
 #include "shell/hosts.hpp"
 

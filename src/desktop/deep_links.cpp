@@ -1,7 +1,7 @@
-#include "lib/deep_links.hpp"
+#include "desktop/deep_links.hpp"
 
-#include "lib/main_window.hpp"
-#include "lib/tool_windows.hpp"
+#include "desktop/main_window.hpp"
+#include "desktop/tool_windows.hpp"
 #include "shell/console_url.hpp"
 #include "shell/deep_links.hpp"
 

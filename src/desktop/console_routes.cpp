@@ -1,6 +1,6 @@
-#include "lib/console_routes.hpp"
+#include "desktop/console_routes.hpp"
 
-#include "lib/main_window.hpp"
+#include "desktop/main_window.hpp"
 #include "shell/console_url.hpp"
 
 namespace orvane::lib {

@@ -1,7 +1,7 @@
-#include "lib/console_routes.hpp"
-#include "lib/main_window.hpp"
-#include "lib/setup.hpp"
-#include "lib/tool_windows.hpp"
+#include "desktop/console_routes.hpp"
+#include "desktop/main_window.hpp"
+#include "desktop/setup.hpp"
+#include "desktop/tool_windows.hpp"
 #include "shell/tray_menu.hpp"
 
 // The tray, the shortcuts and the page-load callback drop every error of the bodies they call:

@@ -1,4 +1,4 @@
-#include "lib/tool_windows.hpp"
+#include "desktop/tool_windows.hpp"
 
 #include "config/window_builder.hpp"
 #include "shell/text.hpp"

@@ -1,4 +1,4 @@
-#include "lib/context_thread.hpp"
+#include "desktop/context_thread.hpp"
 
 #include <cstring>
 #include <exception>

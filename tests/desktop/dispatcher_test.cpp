@@ -1,5 +1,5 @@
 #include "framework/app_handle.hpp"
-#include "lib/dispatcher.hpp"
+#include "desktop/dispatcher.hpp"
 
 #include <gtest/gtest.h>
 
