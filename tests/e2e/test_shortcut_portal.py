@@ -14,9 +14,10 @@ Z, SPACE = "CTRL+SHIFT+z", "CTRL+SHIFT+space"
 
 def check_start_up_does_not_wait_for_the_user_to_confirm(context):
     portal, program = context
-    program.wait_handed_over()
+    portal.wait_bind()
+    program.wait_handed_over()  # while the portal holds its answer back
     expect_equal(len(portal.sessions), 1, "sessions")
-    expect_equal(len(portal.binds), 1, "binds before the answer")
+    expect_equal(len(portal.binds), 1, "binds")
 
 
 def check_both_shortcuts_are_bound_in_the_session_with_their_triggers(context):

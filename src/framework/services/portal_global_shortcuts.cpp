@@ -151,10 +151,11 @@ PortalGlobalShortcuts::PortalGlobalShortcuts(QDBusConnection bus, QObject* paren
     : GlobalShortcuts(parent), bus_(std::move(bus)) {
     qDBusRegisterMetaType<PortalShortcut>();
     qDBusRegisterMetaType<QList<PortalShortcut>>();
+    // Whole messages: the options argument differs between desktops, and only the first two arguments matter.
     bus_.connect(portal_service, portal_path, shortcuts_interface, QStringLiteral("Activated"), this,
-                 SLOT(on_activated(QDBusObjectPath, QString, qulonglong, QVariantMap)));
+                 SLOT(on_activated(QDBusMessage)));
     bus_.connect(portal_service, portal_path, shortcuts_interface, QStringLiteral("Deactivated"), this,
-                 SLOT(on_deactivated(QDBusObjectPath, QString, qulonglong, QVariantMap)));
+                 SLOT(on_deactivated(QDBusMessage)));
     create_session();
 }
 
@@ -313,20 +314,20 @@ void PortalGlobalShortcuts::request(const QString& method, QList<QVariant> argum
     });
 }
 
-void PortalGlobalShortcuts::on_activated(const QDBusObjectPath& session, const QString& id, qulonglong,
-                                         const QVariantMap&) {
-    report(session, id, true);
+void PortalGlobalShortcuts::on_activated(const QDBusMessage& message) {
+    report(message, true);
 }
 
-void PortalGlobalShortcuts::on_deactivated(const QDBusObjectPath& session, const QString& id, qulonglong,
-                                           const QVariantMap&) {
-    report(session, id, false);
+void PortalGlobalShortcuts::on_deactivated(const QDBusMessage& message) {
+    report(message, false);
 }
 
-void PortalGlobalShortcuts::report(const QDBusObjectPath& session, const QString& id, bool pressed) {
-    if (session_.isEmpty() || session.path() != session_) {
+void PortalGlobalShortcuts::report(const QDBusMessage& message, bool pressed) {
+    const QList<QVariant> arguments = message.arguments();
+    if (session_.isEmpty() || arguments.size() < 2 || session_path(arguments.at(0)) != session_) {
         return;
     }
+    const QString id = arguments.at(1).toString();
     const auto it = entries_.find(id);
     if (it == entries_.end() || it->down == pressed) {
         return;

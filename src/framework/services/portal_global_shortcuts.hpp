@@ -3,6 +3,7 @@
 #include "framework/services/global_shortcuts.hpp"
 
 #include <QDBusConnection>
+#include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QHash>
 #include <QVariantMap>
@@ -33,10 +34,8 @@ public:
     bool is_registered(const Shortcut& shortcut) const override;
 
 private slots:
-    void on_activated(const QDBusObjectPath& session, const QString& id, qulonglong timestamp,
-                      const QVariantMap& options);
-    void on_deactivated(const QDBusObjectPath& session, const QString& id, qulonglong timestamp,
-                        const QVariantMap& options);
+    void on_activated(const QDBusMessage& message);
+    void on_deactivated(const QDBusMessage& message);
 
 private:
     enum class State { Waiting, Binding, Bound };
@@ -53,7 +52,7 @@ private:
     void bind();
     void bound(quint32 code, const QVariantMap& results);
     void request(const QString& method, QList<QVariant> arguments, QVariantMap options, ResponseHandler handler);
-    void report(const QDBusObjectPath& session, const QString& id, bool pressed);
+    void report(const QDBusMessage& message, bool pressed);
 
     QDBusConnection bus_;
     QString session_; // empty until the portal has created the session

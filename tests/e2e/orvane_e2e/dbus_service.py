@@ -48,7 +48,11 @@ class BusService:
         def run():
             self._context.push_thread_default()
             try:
-                self.connection = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+                # A connection of its own, so that the name and the objects go away with it.
+                self.connection = Gio.DBusConnection.new_for_address_sync(
+                    Gio.dbus_address_get_for_bus_sync(Gio.BusType.SESSION, None),
+                    Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION,
+                    None, None)
                 for path, obj in self.objects.items():
                     self._register(path, obj)
                 self._owner_id = Gio.bus_own_name_on_connection(
@@ -87,7 +91,7 @@ class BusService:
 
     def later(self, seconds, function):
         """Runs `function` on the service's loop after `seconds` (an answer that comes late)."""
-        def fire():
+        def fire(*_):
             function()
             return False
 
@@ -112,6 +116,8 @@ class BusService:
             Gio.bus_unown_name(self._owner_id)
         self._loop.quit()
         self._thread.join(10)
+        if self.connection is not None:
+            self.connection.close_sync(None)
 
 
 def request_path(sender, token):
