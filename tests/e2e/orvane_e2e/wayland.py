@@ -86,4 +86,12 @@ def frame_geometry(window):
     return value("Absolute upper-left X"), value("Absolute upper-left Y"), value("Width"), value("Height")
 
 
-__all__ = ["Weston", "frame_geometry"]
+def requested_position(window):
+    """The position the program asked for in its size hints (what a window manager that honours them uses)."""
+    hints = subprocess.run(["xprop", "-id", window, "WM_NORMAL_HINTS"], capture_output=True, text=True,
+                           timeout=10).stdout
+    match = re.search(r"specified location: (-?\d+), (-?\d+)", hints)
+    return (int(match.group(1)), int(match.group(2))) if match else None
+
+
+__all__ = ["Weston", "frame_geometry", "requested_position"]
