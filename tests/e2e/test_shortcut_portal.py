@@ -1,6 +1,7 @@
 """System-wide shortcuts through the desktop's GlobalShortcuts portal, as on a Wayland desktop: the program binds
 both shortcuts in one session, described by what they do, and the portal's Activated toggles the floating MOXEN
-window as the key grab does. A refused bind leaves the program running without shortcuts."""
+window as the key grab does. A refused bind leaves the program running without shortcuts; of a partly granted bind
+only the granted shortcut acts."""
 
 import sys
 
@@ -58,10 +59,22 @@ def check_refused_binds_leave_the_program_running_without_shortcuts(executable):
         x11.wait_visible_count("^MOXEN$", 1)
 
 
+def check_a_partly_granted_bind_keeps_only_the_granted_shortcut(executable):
+    with ShortcutsPortal(granted={SPACE}) as portal, Program(executable) as program:
+        program.wait_handed_over()
+        portal.wait_bind()
+        portal.press(Z)
+        portal.press(SPACE)
+        x11.wait_visible_count("^MOXEN$", 1)
+        x11.xdotool("sleep", "0.7")
+        expect_equal(len(x11.visible_windows("^MOXEN$")), 1, "visible floating windows (one toggle)")
+
+
 def main():
     executable = sys.argv[1]
-    refused = {"check_refused_binds_leave_the_program_running_without_shortcuts":
-               globals().pop("check_refused_binds_leave_the_program_running_without_shortcuts")}
+    own_programs = ("check_refused_binds_leave_the_program_running_without_shortcuts",
+                    "check_a_partly_granted_bind_keeps_only_the_granted_shortcut")
+    refused = {name: globals().pop(name) for name in own_programs}
     with ShortcutsPortal(hold_binds=True) as portal, Program(executable) as program:
         failed = run_checks(globals(), (portal, program))
         if failed:

@@ -66,13 +66,15 @@ class _Session(BusObject):
 
 
 class ShortcutsPortal(BusObject):
-    """`bind_answer` is SUCCESS (every shortcut granted with its preferred trigger) or CANCELLED (the user said
-    no). Until `release_binds()` the answer to a bind is held back, as while the user looks at the dialog."""
+    """`bind_answer` is SUCCESS (the shortcuts whose preferred trigger is in `granted` granted with it, all when
+    `granted` is None) or CANCELLED (the user said no). Until `release_binds()` the answer to a bind is held back,
+    as while the user looks at the dialog."""
 
     xml = XML
 
-    def __init__(self, bind_answer=SUCCESS, hold_binds=False):
+    def __init__(self, bind_answer=SUCCESS, hold_binds=False, granted=None):
         self.bind_answer = bind_answer
+        self.granted = granted
         self.sessions = []  # (sender, session path, options)
         self.binds = []  # (sender, session path, [(id, properties)], parent window)
         self.closed = []
@@ -110,7 +112,8 @@ class ShortcutsPortal(BusObject):
             if self.bind_answer == SUCCESS:
                 granted = [(id_, {"description": GLib.Variant("s", props.get("description", "")),
                                   "trigger_description": GLib.Variant("s", props.get("preferred_trigger", ""))})
-                           for id_, props in shortcuts]
+                           for id_, props in shortcuts
+                           if self.granted is None or props.get("preferred_trigger") in self.granted]
                 results = {"shortcuts": GLib.Variant("a(sa{sv})", granted)}
             else:
                 results = {}
