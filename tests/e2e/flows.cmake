@@ -16,3 +16,8 @@ if(TARGET orvane-desktop)
         USES_TERMINAL
         COMMENT "First paint of the splash, Quick Ask and Local Bridge pages in the real program")
 endif()
+
+# The Debian package, built by CPack from this build tree, then validated, installed into a scratch root and run.
+if(TARGET orvane-desktop)
+    orvane_e2e_test(package test_package.py ARGS ${PROJECT_BINARY_DIR} TIMEOUT 600)
+endif()
