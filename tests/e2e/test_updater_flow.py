@@ -120,6 +120,45 @@ def check_refusals_leave_the_program_in_place(fx):
         page.evaluate("location.hash = '#/bridge'; true")
         page.wait_for("location.hash === '#/bridge' && !!window.__ORVANE__")
         refusals(fx, page)
+        two_steps(fx, page)
+
+
+def two_steps(fx, page):
+    """`download` verifies and stages the package without touching the program; `install` swaps it in; a closed
+    handle takes its staged package with it."""
+    release, api = fx.release, fx.api
+    path = api.publish_package("orvane-1.12.0-two-steps", NEW_PROGRAM)
+    api.manifest = manifest(SERVICE + path, release.sign(NEW_PROGRAM, name="two-steps"))
+
+    def download():
+        outcome, update = page.invoke("plugin:updater|check")
+        expect_equal(outcome, "ok", f"check ({update!r})")
+        result = page.evaluate(
+            "(async () => { const events = []; const v = await window.__ORVANE__.invoke('plugin:updater|download',"
+            f" {{rid: {update['rid']}, onEvent: m => events.push(m)}}); return {{v, events}}; }})()", timeout=90)
+        expect_equal((result["v"], result["events"][-1]), (None, {"event": "Finished"}), "download")
+        assert release.untouched() is False and open(release.executable, "rb").read() == release.original, \
+            "a download alone must stage the package and leave the program as it was"
+        return update["rid"]
+
+    rid = download()
+    expect_equal(page.invoke("plugin:resources|close", {"rid": rid}), ("ok", None), "close the handle")
+    assert release.untouched(), f"the staged package stayed: {os.listdir(release.folder)}"
+    expect_equal(page.invoke("plugin:updater|install", {"rid": rid}),
+                 ("error", "The update is no longer available; check for updates again."), "install after close")
+
+    outcome, update = page.invoke("plugin:updater|check")
+    expect_equal(page.invoke("plugin:updater|install", {"rid": update["rid"]}),
+                 ("error", "The update has not been downloaded yet; download it first."), "install before download")
+    rid = download()
+    expect_equal(page.invoke("plugin:updater|install", {"rid": rid}), ("ok", None), "install")
+    with open(release.executable, "rb") as installed:
+        expect_equal(installed.read(), NEW_PROGRAM, "installed program")
+    expect_equal(sorted(os.listdir(release.folder)), ["orvane-desktop"], "files beside the program")
+    # The later checks run the program under test again.
+    with open(release.executable, "wb") as restored:
+        restored.write(release.original)
+    assert release.untouched()
 
 
 def refusals(fx, page):
