@@ -29,6 +29,7 @@ struct Observed {
     std::vector<std::pair<std::string, std::string>> raw_answers; // callback, text
     std::vector<std::string> window_events;
     std::vector<std::string> local_loads;
+    bool raw_sent = false;
     bool alpha_survived_close = false;
     bool beta_gone_after_close = false;
     std::string stale_handle_error;
@@ -117,6 +118,14 @@ void maybe_emit_ticks(fw::AppHandle& app) {
                 app.emit("tick", i);
             }
         }).join();
+    }
+    // Raw messages go to the local page's bridge once that page is loaded (it has reported): before, its URL is
+    // not yet the local one and the framework rightly treats it as a foreign page.
+    if (observed.reports.contains("local/calls") && !observed.raw_sent) {
+        observed.raw_sent = true;
+        if (!reply_from_raw_message(app)) {
+            observed.run_error = "no bridge in window local";
+        }
     }
     if (observed.reports.contains("alpha/ticks") && observed.reports.contains("beta/ticks") &&
         observed.reports.contains("local/calls") && !observed.remote.empty() && !observed.raw_answers.empty()) {
@@ -217,12 +226,6 @@ public:
                 if (auto again = app.build_window(window("alpha", fw::WebviewUrl::app("index.html"))); again) {
                     return std::unexpected("a second window with one label was built");
                 }
-                QTimer::singleShot(1000, [app]() mutable {
-                    if (!reply_from_raw_message(app)) {
-                        observed.run_error = "no bridge in window local";
-                    }
-                    maybe_emit_ticks(app);
-                });
                 // Guards against a hang only; the test fails through its assertions.
                 QTimer::singleShot(90000, [app]() mutable { app.exit(3); });
                 return {};
