@@ -122,5 +122,3 @@ class DesktopBus:
     def __exit__(self, *exc):
         self._loop.quit()
         self._thread.join(5)
-
-
