@@ -54,7 +54,16 @@ std::expected<std::optional<Update>, std::string> check(const UpdaterConfig& con
                   manifest->notes,        manifest->url,     manifest->signature};
 }
 
-std::expected<void, std::string> download_and_install(const UpdaterConfig& config, const Update& update,
+struct DownloadedUpdate::Staged {
+    StagedFile file;
+};
+
+DownloadedUpdate::DownloadedUpdate(std::unique_ptr<Staged> staged) : staged_(std::move(staged)) {}
+DownloadedUpdate::DownloadedUpdate(DownloadedUpdate&&) noexcept = default;
+DownloadedUpdate& DownloadedUpdate::operator=(DownloadedUpdate&&) noexcept = default;
+DownloadedUpdate::~DownloadedUpdate() = default;
+
+std::expected<DownloadedUpdate, std::string> download(const UpdaterConfig& config, const Update& update,
                                                       const ProgressFn& progress) {
     auto current = parse_version(config.current_version);
     if (!current)
@@ -105,7 +114,19 @@ std::expected<void, std::string> download_and_install(const UpdaterConfig& confi
 
     if (auto verified = verify_file(*key, update.signature, staged->path()); !verified)
         return std::unexpected(verified.error() + " Nothing was installed.");
-    return staged->commit();
+    return DownloadedUpdate(std::make_unique<DownloadedUpdate::Staged>(std::move(*staged)));
+}
+
+std::expected<void, std::string> install(DownloadedUpdate downloaded) {
+    return downloaded.staged().file.commit();
+}
+
+std::expected<void, std::string> download_and_install(const UpdaterConfig& config, const Update& update,
+                                                      const ProgressFn& progress) {
+    auto downloaded = download(config, update, progress);
+    if (!downloaded)
+        return std::unexpected(downloaded.error());
+    return install(std::move(*downloaded));
 }
 
 } // namespace orvane::updater

@@ -4,6 +4,7 @@
 #include <expected>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -43,6 +44,28 @@ using ProgressFn = std::function<void(const DownloadEvent&)>;
 // Asks the release endpoint; an update only when its version is newer than the running one. Blocks while
 // the request runs.
 std::expected<std::optional<Update>, std::string> check(const UpdaterConfig& config);
+
+// A package downloaded and verified, waiting beside the executable until `install` swaps it in; removed again when
+// dropped without being installed.
+class DownloadedUpdate {
+public:
+    struct Staged; // opaque outside the updater
+    explicit DownloadedUpdate(std::unique_ptr<Staged> staged);
+    DownloadedUpdate(DownloadedUpdate&&) noexcept;
+    DownloadedUpdate& operator=(DownloadedUpdate&&) noexcept;
+    ~DownloadedUpdate();
+    Staged& staged() { return *staged_; }
+
+private:
+    std::unique_ptr<Staged> staged_;
+};
+
+// The first half of `download_and_install`: every check, the download and the signature; nothing is replaced.
+std::expected<DownloadedUpdate, std::string> download(const UpdaterConfig& config, const Update& update,
+                                                      const ProgressFn& progress);
+
+// The second half: swaps the downloaded package in for the executable.
+std::expected<void, std::string> install(DownloadedUpdate downloaded);
 
 // Downloads the package over https, verifies its minisign signature with the configured key and swaps it in for
 // the executable. Nothing is replaced unless every check passes. Blocks; reports progress on the calling thread.

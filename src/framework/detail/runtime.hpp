@@ -33,6 +33,8 @@ class Opener;
 namespace orvane::framework::detail {
 
 class AssetSchemeHandler;
+class DownloadSaver;
+class NotificationCenter;
 class PageBridge;
 class UpdaterCommands;
 
@@ -82,6 +84,7 @@ public:
     DeepLink& deep_link();
     services::Notifications* notifications() const { return notifications_.get(); }
     services::Opener* opener() const { return opener_.get(); }
+    NotificationCenter* notification_center() const { return notification_center_.get(); }
     UpdaterCommands* updater() const { return updater_.get(); }
 
     void request_exit(int code);
@@ -110,6 +113,8 @@ private:
     std::unique_ptr<services::GlobalShortcuts> shortcut_service_;
     std::unique_ptr<services::Notifications> notifications_;
     std::unique_ptr<services::Opener> opener_;
+    std::unique_ptr<NotificationCenter> notification_center_;
+    std::unique_ptr<DownloadSaver> downloads_;
     std::unique_ptr<UpdaterCommands> updater_;
     std::unique_ptr<GlobalShortcuts> shortcuts_;
     std::unique_ptr<DeepLink> deep_link_;
