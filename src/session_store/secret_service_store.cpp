@@ -5,9 +5,8 @@
 
 #include <cstdlib>
 #include <filesystem>
-// For the session's object path (secret-paths.h), part of the API marked unstable.
-#define SECRET_API_SUBJECT_TO_CHANGE 1
 #include <libsecret/secret.h>
+#include <mutex>
 #include <optional>
 #include <utility>
 
@@ -43,6 +42,44 @@ std::string take_error(GError* error, const char* fallback) {
     return text;
 }
 
+// The unique bus name of the service instance libsecret's shared proxy was made for.
+std::mutex instance_mutex;
+std::string service_instance;
+
+std::string last_service_instance() {
+    std::lock_guard lock(instance_mutex);
+    return service_instance;
+}
+
+void remember_service_instance(std::string owner) {
+    std::lock_guard lock(instance_mutex);
+    service_instance = std::move(owner);
+}
+
+// After a missed deadline the next command starts over with a fresh proxy.
+void forget_service_instance() {
+    remember_service_instance({});
+}
+
+// Who owns org.freedesktop.secrets now; none when nobody does or the bus does not say within the probe's limit.
+std::optional<std::string> secrets_owner() {
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    if (!bus)
+        return std::nullopt;
+    GVariant* reply =
+        g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                    "GetNameOwner", g_variant_new("(s)", secrets_name), G_VARIANT_TYPE("(s)"),
+                                    G_DBUS_CALL_FLAGS_NONE, probe_timeout_ms, nullptr, nullptr);
+    g_object_unref(bus);
+    if (!reply)
+        return std::nullopt;
+    const gchar* name = nullptr;
+    g_variant_get(reply, "(&s)", &name);
+    std::string owner = name ? name : "";
+    g_variant_unref(reply);
+    return owner;
+}
+
 struct ItemList {
     GList* items = nullptr;
     ItemList() = default;
@@ -54,25 +91,15 @@ struct ItemList {
 
 } // namespace
 
-// The connection and the service proxy of one command, opened on first use.
+// The service proxy of one command, found on first use.
 class SecretServiceStore::Session {
 public:
     Session(std::chrono::milliseconds deadline, std::chrono::milliseconds unlock_deadline)
         : deadline_(deadline), unlock_deadline_(unlock_deadline) {}
 
     ~Session() {
-        if (!service_)
-            return;
-        // Let the service drop this command's secret-transfer session; no answer is awaited.
-        if (const gchar* path = secret_service_get_session_dbus_path(service_)) {
-            GDBusMessage* close =
-                g_dbus_message_new_method_call(secrets_name, path, "org.freedesktop.Secret.Session", "Close");
-            g_dbus_message_set_flags(close, G_DBUS_MESSAGE_FLAGS_NO_REPLY_EXPECTED);
-            g_dbus_connection_send_message(g_dbus_proxy_get_connection(G_DBUS_PROXY(service_)), close,
-                                           G_DBUS_SEND_MESSAGE_FLAGS_NONE, nullptr, nullptr);
-            g_object_unref(close);
-        }
-        g_object_unref(service_);
+        if (service_)
+            g_object_unref(service_);
     }
 
     // Runs call(cancellable, &error) under `limit`. A call cut off by its deadline makes the service count as
@@ -93,6 +120,7 @@ public:
         if (late) {
             g_error_free(error);
             missing_ = "Secret Service did not answer within " + std::to_string(limit.count() / 1000) + " s";
+            forget_service_instance();
             return std::unexpected(*missing_);
         }
         return std::unexpected(take_error(error, "Secret Service error"));
@@ -103,13 +131,18 @@ public:
             return service_;
         if (missing_)
             return std::unexpected(*missing_);
-        // libsecret keeps one service proxy for the process and would stay attached to the service instance it
-        // first met; dropping it makes this command meet the one that runs now.
-        secret_service_disconnect();
+        // libsecret keeps one service proxy (and its secret-transfer session) for the process. It is kept while the
+        // same service instance owns the bus name; a restarted service gets a fresh proxy, or libsecret would stay
+        // attached to the instance it first met.
+        const auto owner = secrets_owner();
+        if (!owner || *owner != last_service_instance())
+            secret_service_disconnect();
         auto opened = timed(deadline_, [this](GCancellable* cancellable, GError** error) {
             service_ = secret_service_get_sync(SECRET_SERVICE_NONE, cancellable, error);
             return service_ != nullptr;
         });
+        if (opened && owner)
+            remember_service_instance(*owner);
         if (!opened) {
             if (!missing_)
                 missing_ = "Secret Service is not available (" + opened.error() + ")";

@@ -15,10 +15,10 @@ inline constexpr std::chrono::milliseconds prompt_deadline{60000};
 // Entries as Secret Service items carrying the attributes service=<service name> and username=<user name>,
 // stored in the default collection as text/plain.
 //
-// A store serves one command: on first use it connects to the service afresh (nothing is kept from an earlier
-// command), so each command meets whichever service instance runs at that moment. Every call on the service has a
-// deadline; once one passes, the service counts as missing for the rest of the store's life and every further
-// access fails at once with the same text.
+// A store serves one command: on first use it asks the bus which service instance runs now and meets that one
+// (libsecret's shared proxy is dropped when the instance changed or an earlier command missed a deadline). Every call
+// on the service has a deadline; once one passes, the service counts as missing for the rest of the store's life and
+// every further access fails at once with the same text.
 class SecretServiceStore final : public CredentialStore {
 public:
     explicit SecretServiceStore(std::chrono::milliseconds deadline = service_deadline,
