@@ -2,97 +2,95 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <nlohmann/json.hpp>
+#include <stdexcept>
 
 namespace orvane::bridge {
 namespace {
 
+// One member of an object being sorted, as offsets from the object's opening brace: a few bytes each, where a copy
+// of every key would cost more than the object's text.
 struct Member {
-    std::string key; // unescaped, for the byte order
-    std::size_t begin = 0;
-    std::size_t end = 0;
+    std::uint32_t begin = 0; // its key's opening quotation mark
+    std::uint32_t end = 0;   // just after its value
 };
 
-// Reads back the compact text this writer produced: only its own escapes occur in it.
-class MemberScanner {
+// The bytes of a key as this writer escaped it, decoded one at a time; -1 at its closing quotation mark.
+class KeyBytes {
 public:
-    MemberScanner(std::string_view text, std::size_t at) : text_(text), at_(at) {}
+    explicit KeyBytes(const char* after_quote) : at_(after_quote) {}
 
-    // The members of the object that opens at the scanner's place and runs to the end of the text (its closing
-    // brace not written yet).
-    std::vector<Member> members() {
-        std::vector<Member> found;
-        ++at_; // '{'
-        while (at_ < text_.size()) {
-            Member member;
-            member.begin = at_;
-            member.key = read_string();
-            ++at_; // ':'
-            skip_value();
-            member.end = at_;
-            found.push_back(std::move(member));
-            if (text_[at_] == ',') {
-                ++at_;
-            }
+    int next() {
+        if (*at_ == '"') {
+            return -1;
         }
-        return found;
+        if (*at_ != '\\') {
+            return static_cast<unsigned char>(*at_++);
+        }
+        const char escaped = at_[1];
+        at_ += 2;
+        switch (escaped) {
+        case 'b':
+            return '\b';
+        case 'f':
+            return '\f';
+        case 'n':
+            return '\n';
+        case 'r':
+            return '\r';
+        case 't':
+            return '\t';
+        case 'u': {
+            unsigned code = 0;
+            std::from_chars(at_, at_ + 4, code, 16);
+            at_ += 4;
+            return static_cast<int>(code);
+        }
+        default:
+            return static_cast<unsigned char>(escaped);
+        }
     }
 
 private:
-    std::string read_string() {
-        std::string value;
-        ++at_;
-        while (text_[at_] != '"') {
-            if (text_[at_] != '\\') {
-                value.push_back(text_[at_++]);
-                continue;
-            }
-            const char escaped = text_[at_ + 1];
-            at_ += 2;
-            switch (escaped) {
-            case 'b':
-                value.push_back('\b');
-                break;
-            case 'f':
-                value.push_back('\f');
-                break;
-            case 'n':
-                value.push_back('\n');
-                break;
-            case 'r':
-                value.push_back('\r');
-                break;
-            case 't':
-                value.push_back('\t');
-                break;
-            case 'u': {
-                unsigned code = 0;
-                std::from_chars(text_.data() + at_, text_.data() + at_ + 4, code, 16);
-                value.push_back(static_cast<char>(code));
-                at_ += 4;
-                break;
-            }
-            default:
-                value.push_back(escaped);
-                break;
-            }
-        }
-        ++at_;
-        return value;
-    }
+    const char* at_;
+};
 
-    void skip_string() {
-        ++at_;
-        while (text_[at_] != '"') {
-            at_ += text_[at_] == '\\' ? 2 : 1;
+// Byte order of the decoded keys, a key before every longer key it begins.
+int compare_keys(const char* a, const char* b) {
+    KeyBytes left(a + 1);
+    KeyBytes right(b + 1);
+    while (true) {
+        const int l = left.next();
+        const int r = right.next();
+        if (l != r) {
+            return l < r ? -1 : 1;
         }
-        ++at_;
+        if (l < 0) {
+            return 0;
+        }
     }
+}
 
-    void skip_value() {
+// Finds the members of the object that opens at `text` and runs to its end (its closing brace not written yet).
+std::vector<Member> scan_members(std::string_view text) {
+    std::vector<Member> found;
+    std::size_t at = 1; // after '{'
+    const auto skip_string = [&] {
+        ++at;
+        while (text[at] != '"') {
+            at += text[at] == '\\' ? 2 : 1;
+        }
+        ++at;
+    };
+    while (at < text.size()) {
+        Member member;
+        member.begin = static_cast<std::uint32_t>(at);
+        skip_string();
+        ++at; // ':'
         std::size_t depth = 0;
-        while (at_ < text_.size()) {
-            const char c = text_[at_];
+        while (at < text.size()) {
+            const char c = text[at];
             if (c == '"') {
                 skip_string();
                 continue;
@@ -102,15 +100,16 @@ private:
             } else if (c == '}' || c == ']') {
                 --depth;
             } else if (depth == 0 && c == ',') {
-                return;
+                break;
             }
-            ++at_;
+            ++at;
         }
+        member.end = static_cast<std::uint32_t>(at);
+        found.push_back(member);
+        ++at; // ','
     }
-
-    std::string_view text_;
-    std::size_t at_;
-};
+    return found;
+}
 
 } // namespace
 
@@ -160,6 +159,10 @@ void CompactJsonWriter::string(std::string_view value) {
 
 void CompactJsonWriter::append_escaped(std::string_view value) {
     static constexpr char hex[] = "0123456789abcdef";
+    // Room for the whole string at once: a long one would otherwise be copied as the text doubles around it.
+    if (text_.capacity() - text_.size() < value.size() + 2) {
+        text_.reserve(std::max(text_.size() + value.size() + 2, 2 * text_.capacity()));
+    }
     text_.push_back('"');
     std::size_t plain = 0;
     for (std::size_t i = 0; i < value.size(); ++i) {
@@ -243,20 +246,26 @@ void CompactJsonWriter::end_array() {
 }
 
 void CompactJsonWriter::sort_members(std::size_t start) {
-    std::vector<Member> members = MemberScanner(text_, start).members();
-    std::ranges::stable_sort(members, {}, &Member::key);
+    const std::string_view object = std::string_view(text_).substr(start);
+    if (object.size() > UINT32_MAX) {
+        throw std::length_error("JSON object too large to sort");
+    }
+    std::vector<Member> members = scan_members(object);
+    const char* base = object.data();
+    std::ranges::stable_sort(
+        members, [base](const Member& a, const Member& b) { return compare_keys(base + a.begin, base + b.begin) < 0; });
     std::string sorted;
-    sorted.reserve(text_.size() - start);
+    sorted.reserve(object.size());
     sorted.push_back('{');
     for (std::size_t i = 0; i < members.size(); ++i) {
         // Of a repeated key the last one stands; the stable sort kept them in document order.
-        if (i + 1 < members.size() && members[i + 1].key == members[i].key) {
+        if (i + 1 < members.size() && compare_keys(base + members[i].begin, base + members[i + 1].begin) == 0) {
             continue;
         }
         if (sorted.size() > 1) {
             sorted.push_back(',');
         }
-        sorted.append(text_, members[i].begin, members[i].end - members[i].begin);
+        sorted.append(object.substr(members[i].begin, members[i].end - members[i].begin));
     }
     members = {};
     text_.resize(start);
