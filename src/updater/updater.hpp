@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -16,6 +17,11 @@ struct UpdaterConfig {
     std::string pubkey;               // Base64 of a minisign public-key file
     std::string current_version;      // semantic version of the running program
     std::filesystem::path executable; // the file an update replaces; empty: the running executable
+    // Bounds of one package download: generous for an executable, but an endless or trickling package ends.
+    std::uint64_t max_package_bytes = std::uint64_t{512} << 20;
+    std::chrono::seconds package_timeout = std::chrono::minutes(30);
+    // dpkg's file lists: an executable listed there belongs to a system package.
+    std::filesystem::path package_database = "/var/lib/dpkg/info";
 };
 
 // The build's own settings: the service host's release endpoint for this platform, the compiled-in key, 1.11.0.
@@ -41,8 +47,9 @@ struct DownloadEvent {
 };
 using ProgressFn = std::function<void(const DownloadEvent&)>;
 
-// Asks the release endpoint; an update only when its version is newer than the running one. Blocks while
-// the request runs.
+// Asks the release endpoint; an update only when its version is newer than the running one and it can be installed:
+// its package comes over https, and the executable is no system package's file and its folder is writable.
+// Blocks while the request runs.
 std::expected<std::optional<Update>, std::string> check(const UpdaterConfig& config);
 
 // A package downloaded and verified, waiting beside the executable until `install` swaps it in; removed again when

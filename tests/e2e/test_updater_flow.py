@@ -143,8 +143,6 @@ def refusals(fx, page):
          "The update's signature comment has been altered.", None),
         ("no signature", manifest(url, None), "The update is not signed, so it was refused.", False),
         ("an empty signature", manifest(url, ""), "The update is not signed, so it was refused.", False),
-        ("an http package URL", manifest(url.replace("https://", "http://"), good),
-         "The update is not offered over a secure (https) connection, so it was refused.", False),
     ]
     for name, offered, expected, downloads in cases:
         api.manifest = offered
@@ -165,6 +163,9 @@ def refusals(fx, page):
     for version in ("1.10.9", "1.11.0", "1.11.0-rc.1"):
         api.manifest = manifest(url, good, version=version)
         expect_equal(refused_install(page), None, f"an offer of {version}")
+    # A package that could only come over plain http is not offered at all: installing it would always fail.
+    api.manifest = manifest(url.replace("https://", "http://"), good)
+    expect_equal(refused_install(page), None, "an offer over http")
     assert release.untouched()
 
 
