@@ -46,18 +46,33 @@ describe('built front end in Chromium, outside the program', () => {
       consoleRequests.push(route.request().url());
       return route.fulfill({ status: 200, contentType: 'text/html', body: '<title>console</title>' });
     });
+    // The ready state lasts only until the hand-over begins, which a busy machine can make shorter than one look
+    // from here: the page itself reports what it showed the moment it became ready.
+    let ready: { caption: string | null; banners: number; entries: number } | null = null;
+    await page.exposeFunction('__splashReady', (seen: typeof ready) => {
+      ready ??= seen;
+    });
+    await page.addInitScript(() => {
+      new MutationObserver(() => {
+        if (!document.querySelector('.ov-splash-root.is-ready')) return;
+        (window as unknown as { __splashReady(seen: unknown): void }).__splashReady({
+          caption: document.querySelector('.ov-splash-caption')?.textContent ?? null,
+          banners: document.querySelectorAll('.ov-splash-update').length,
+          entries: history.length,
+        });
+      }).observe(document, { subtree: true, childList: true, attributes: true, attributeFilter: ['class'] });
+    });
     const started = Date.now();
     await page.goto(`${base}/index.html`);
-    await page.waitForSelector('.ov-splash-root.is-ready');
-    const entries = await page.evaluate(() => history.length);
-    expect(await page.textContent('.ov-splash-caption')).toBe('Preparing workspace');
-    expect(await page.locator('.ov-splash-update').count()).toBe(0);
     await page.screenshot({ path: join(ARTIFACTS, 'splash.png') });
 
-    await page.waitForURL(CONSOLE_START_URL, { timeout: 120_000 });
+    await page.waitForURL(CONSOLE_START_URL);
     expect(Date.now() - started).toBeGreaterThanOrEqual(1_340);
+    expect(ready).not.toBeNull();
+    expect(ready!.caption).toBe('Preparing workspace');
+    expect(ready!.banners).toBe(0);
     expect(consoleRequests).toEqual([CONSOLE_START_URL]);
-    expect(await page.evaluate(() => history.length)).toBe(entries);
+    expect(await page.evaluate(() => history.length)).toBe(ready!.entries);
     await page.close();
   });
 
