@@ -22,6 +22,7 @@ from orvane_e2e.startup import repetitions
 from orvane_e2e.testing import expect_equal, run_checks, wait_until
 
 QUIT = 7
+RELAUNCH_TIMER = 0.1
 SERVICE = "https://" + os.environ.get("ORVANE_SERVICE_HOST", "api.orvane.test")
 
 
@@ -109,10 +110,11 @@ def check_relaunch_starts_the_new_copy_while_a_poll_is_answered(executable, acti
         for delay in delays():
             with Program(executable, args=["--e2e-relaunch"]) as program:
                 polls, page = start_bridge(program)
-                page.evaluate("window.__answer = 'none'; void window.__ORVANE__.invoke('relaunch_app').then("
-                              "v => { window.__answer = 'resolved ' + JSON.stringify(v); },"
-                              " e => { window.__answer = 'rejected ' + e; }); true")
-                polls.release(delay)
+                # From a timer: the relaunch takes the page down, and with it this DevTools call's answer.
+                page.evaluate("window.__answer = 'none'; setTimeout(() => window.__ORVANE__.invoke('relaunch_app')"
+                              ".then(v => { window.__answer = 'resolved ' + JSON.stringify(v); },"
+                              " e => { window.__answer = 'rejected ' + e; }), 100); true")
+                polls.release(RELAUNCH_TIMER + delay)
                 answers = set()
                 while program.app.running():
                     try:

@@ -7,10 +7,14 @@
 Page scripts run without a user gesture, as the program's own do. ORVANE_E2E_REPEAT repeats every case.
 """
 
+import subprocess
 import sys
 
 from orvane_e2e import x11
+from websocket import WebSocketException
+
 from orvane_e2e.app import CONSOLE_ORIGIN
+from orvane_e2e.cdp import JsError
 from orvane_e2e.program import CONSOLE_START_URL
 from orvane_e2e.startup import (CONSOLE_TIMINGS, program_for, repetitions, splash_offline, splash_text,
                                 wait_hand_over_or_offline)
@@ -34,7 +38,11 @@ def wait_for_load_moment(program, timing):
 
 
 def second_start(program, link):
-    code, _, output = program.app.second_start([link])
+    try:
+        code, _, output = program.app.second_start([link], timeout=90)
+    except subprocess.TimeoutExpired as error:
+        output = (error.stdout or b"") + (error.stderr or b"")
+        raise AssertionError(f"the second start {link} did not end: {output[-3000:]!r}") from None
     expect_equal(code, 0, f"exit code of the second start ({output[-1500:]})")
 
 
@@ -82,9 +90,13 @@ def check_quick_ask_goal_before_and_after_the_load(executable, timing):
         with program_for(executable, timing) as program:
             splash = program.app.splash()
             wait_for_load_moment(program, timing)
-            # Not awaited: the command closes the splash window with the page that asked.
-            splash.evaluate("void window.__ORVANE__.invoke('dispatch_spotlight_goal', {goal: ' plan my week '})"
-                            ".catch(() => {}); true")
+            # Not awaited: the command closes the splash window with the page that asked, which may end the
+            # DevTools connection before its answer.
+            try:
+                splash.evaluate("void window.__ORVANE__.invoke('dispatch_spotlight_goal', {goal: ' plan my week '})"
+                                ".catch(() => {}); true")
+            except (JsError, WebSocketException, OSError):
+                pass
             expect_main_at(program, CONSOLE_START_URL + "&new=1&goal=plan%20my%20week")
             if CONSOLE_TIMINGS[timing] is None:
                 continue

@@ -108,6 +108,29 @@ private:
     bool connected_ = false;
 };
 
+// The primary's listening socket, made before any application object exists; -1 if it cannot be made.
+int bind_socket(const QString& path) {
+    const QByteArray name = QFile::encodeName(path);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (name.size() >= static_cast<qsizetype>(sizeof address.sun_path)) {
+        return -1;
+    }
+    std::memcpy(address.sun_path, name.constData(), static_cast<size_t>(name.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        return -1;
+    }
+    // Nobody answered on the socket, so a file left there belongs to a copy that crashed.
+    ::unlink(name.constData());
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+        ::chmod(name.constData(), S_IRUSR | S_IWUSR) != 0 || ::listen(fd, SOMAXCONN) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 } // namespace
 
 QString SingleInstance::launcher_activation_token() {
@@ -125,6 +148,11 @@ SingleInstance::~SingleInstance() {
 }
 
 void SingleInstance::release() {
+    if (early_socket_ >= 0) {
+        ::close(early_socket_);
+        early_socket_ = -1;
+        QFile::remove(socket_path());
+    }
     if (server_ == nullptr) {
         return;
     }
@@ -132,6 +160,8 @@ void SingleInstance::release() {
     server_->close();
     delete server_;
     server_ = nullptr;
+    // A server made from a socket of our own does not remove its file on close.
+    QFile::remove(socket_path());
 }
 
 QString SingleInstance::socket_path() const {
@@ -151,28 +181,39 @@ bool SingleInstance::acquire(const QStringList& args, const QString& cwd) {
 }
 
 bool SingleInstance::hand_over_early(const QStringList& args, const QString& cwd, const QString& activation_token) {
-    // Serialises two copies started at the same moment, from this check until the primary listens; QLockFile
-    // takes over a lock left by a dead process.
-    start_lock_ = std::make_unique<QLockFile>(socket_path() + QStringLiteral(".lock"));
-    start_lock_->setStaleLockTime(0);
+    // Serialises two copies started at the same moment from this check until the primary owns the socket;
+    // QLockFile takes over a lock left by a dead process.
+    QLockFile lock(socket_path() + QStringLiteral(".lock"));
+    lock.setStaleLockTime(0);
     // Without the lock (a lock file of another user, an unwritable folder) the check still runs, unserialised.
-    (void)start_lock_->tryLock(lock_timeout_ms);
+    (void)lock.tryLock(lock_timeout_ms);
     if (foreign_file(socket_path())) {
         qWarning("single instance: %s belongs to someone else; running without hand-over", qPrintable(socket_path()));
         return true;
     }
     if (hand_over(args, cwd, activation_token)) {
-        start_lock_.reset();
         return false;
     }
+    early_socket_ = bind_socket(socket_path());
     return true;
 }
 
 void SingleInstance::listen_as_primary() {
-    if (!foreign_file(socket_path())) {
-        (void)listen();
+    if (early_socket_ < 0) {
+        if (!foreign_file(socket_path())) {
+            (void)listen();
+        }
+        return;
     }
-    start_lock_.reset();
+    server_ = new QLocalServer(this);
+    if (!server_->listen(early_socket_)) {
+        qWarning("single instance: cannot listen on %s: %s", qPrintable(socket_path()),
+                 qPrintable(server_->errorString()));
+        ::close(early_socket_);
+    } else {
+        connect(server_, &QLocalServer::newConnection, this, &SingleInstance::on_new_connection);
+    }
+    early_socket_ = -1;
 }
 
 bool SingleInstance::hand_over(const QStringList& args, const QString& cwd, const QString& activation_token) {

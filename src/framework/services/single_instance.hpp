@@ -3,10 +3,8 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
-#include <memory>
 
 class QLocalServer;
-class QLockFile;
 
 namespace orvane::framework::services {
 
@@ -26,8 +24,8 @@ public:
 
     // acquire() in two steps, so a second copy can hand over before it builds an application object.
     // hand_over_early() needs no QCoreApplication: false means another copy runs and has received `args`, `cwd`
-    // and the launcher's activation token. On true this copy is the primary one and keeps start-ups serialised
-    // until listen().
+    // and the launcher's activation token. On true this copy is the primary one and already owns the socket:
+    // copies started from now on queue their hand-over there until listen_as_primary() takes the connections.
     bool hand_over_early(const QStringList& args, const QString& cwd, const QString& activation_token);
     void listen_as_primary();
 
@@ -52,7 +50,7 @@ private:
 
     QString app_id_;
     QLocalServer* server_ = nullptr;
-    std::unique_ptr<QLockFile> start_lock_;
+    int early_socket_ = -1;
 };
 
 } // namespace orvane::framework::services
