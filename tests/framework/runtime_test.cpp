@@ -155,6 +155,15 @@ public:
             observed.local_loads.push_back(
                 window.label() + (event.kind == fw::PageLoadEvent::Kind::Started ? " started " : " finished ") +
                 event.url);
+            // Raw messages count as the local page's only once it has its local document.
+            if (event.kind == fw::PageLoadEvent::Kind::Finished && observed.local_loads.size() == 2) {
+                QTimer::singleShot(0, [app = fw::AppHandle(window.slot().runtime)]() mutable {
+                    if (!reply_from_raw_message(app)) {
+                        observed.run_error = "no bridge in window local";
+                    }
+                    maybe_emit_ticks(app);
+                });
+            }
         };
         context.windows.push_back(std::move(local));
         context.permission_check = [](std::string_view key, std::string_view label, const fw::PageOrigin& origin) {
@@ -217,12 +226,6 @@ public:
                 if (auto again = app.build_window(window("alpha", fw::WebviewUrl::app("index.html"))); again) {
                     return std::unexpected("a second window with one label was built");
                 }
-                QTimer::singleShot(1000, [app]() mutable {
-                    if (!reply_from_raw_message(app)) {
-                        observed.run_error = "no bridge in window local";
-                    }
-                    maybe_emit_ticks(app);
-                });
                 // Guards against a hang only; the test fails through its assertions.
                 QTimer::singleShot(90000, [app]() mutable { app.exit(3); });
                 return {};
