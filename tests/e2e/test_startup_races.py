@@ -16,8 +16,8 @@ from websocket import WebSocketException
 from orvane_e2e.app import CONSOLE_ORIGIN
 from orvane_e2e.cdp import JsError
 from orvane_e2e.program import CONSOLE_START_URL
-from orvane_e2e.startup import (CONSOLE_TIMINGS, program_for, repetitions, splash_offline, splash_text,
-                                wait_hand_over_or_offline)
+from orvane_e2e.startup import (CONSOLE_TIMINGS, forget_primary, program_for, repetitions, splash_offline,
+                                splash_text, wait_hand_over_or_offline, wait_primary)
 from orvane_e2e.testing import expect_equal, run_checks
 
 NEW_CHAT, NEEDS_YOU = 4, 5
@@ -73,7 +73,9 @@ def check_splash_learns_that_main_is_ready(executable, timing):
 
 def check_deep_links_before_and_after_the_load(executable, timing):
     for _ in range(repetitions()):
+        forget_primary()
         with program_for(executable, timing) as program:
+            wait_primary()
             wait_for_load_moment(program, timing)
             second_start(program, "orvane://open?tab=home")
             second_start(program, "orvane://open?tab=mail")

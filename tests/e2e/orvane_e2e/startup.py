@@ -23,6 +23,26 @@ def program_for(executable, timing, **options):
     return Program(executable, hold_start_page=delay is None, start_page_delay=delay or 0.0, **options)
 
 
+def primary_socket():
+    """Where the running copy takes second starts (the program's identifier and the user's id)."""
+    folder = os.environ.get("XDG_RUNTIME_DIR") or "/tmp"
+    return os.path.join(folder, f"app.veldaro.orvane.desktop-{os.getuid()}.sock")
+
+
+def forget_primary():
+    """Removes the socket a copy ended by a signal leaves behind, so that wait_primary() waits for the next one."""
+    try:
+        os.unlink(primary_socket())
+    except FileNotFoundError:
+        pass
+
+
+def wait_primary(timeout=60.0):
+    """Waits until a started copy has made itself the running one: of two copies started at the same moment either
+    may win, and a test wants the one it started first."""
+    wait_until(lambda: os.path.exists(primary_socket()), timeout, interval=0.01, message="the primary's socket")
+
+
 def splash_offline(page):
     """Makes the splash page's web view report that it is offline. A splash page that has not learnt that "main"
     is ready then shows its offline screen at its deadline instead of handing over, which a test can see."""
