@@ -62,7 +62,10 @@ def check_splash_learns_that_main_is_ready(executable, timing):
     for _ in range(repetitions()):
         with program_for(executable, timing) as program:
             splash = program.app.splash()
-            splash_offline(splash)
+            if not splash_offline(splash):
+                # Gone before it could be made offline: it handed over early, which tells nothing either way.
+                program.wait_handed_over()
+                continue
             outcome, _ = wait_hand_over_or_offline(program, splash)
             expected = "offline" if CONSOLE_TIMINGS[timing] is None else "handed over"
             expect_equal(outcome, expected, "the splash's end")

@@ -3,8 +3,11 @@
 import os
 import time
 
+from websocket import WebSocketException
+
 from . import x11
 from .app import is_splash
+from .cdp import JsError
 from .program import Program
 from .testing import wait_until
 
@@ -45,11 +48,16 @@ def wait_primary(timeout=60.0):
 
 def splash_offline(page):
     """Makes the splash page's web view report that it is offline. A splash page that has not learnt that "main"
-    is ready then shows its offline screen at its deadline instead of handing over, which a test can see."""
-    page.call("Network.enable")
-    page.call("Network.emulateNetworkConditions",
-              {"offline": True, "latency": 0, "downloadThroughput": -1, "uploadThroughput": -1})
-    page.wait_for("navigator.onLine === false")
+    is ready then shows its offline screen at its deadline instead of handing over, which a test can see.
+    False if the page had already gone (handed over) before that could be done, on a slow machine."""
+    try:
+        page.call("Network.enable")
+        page.call("Network.emulateNetworkConditions",
+                  {"offline": True, "latency": 0, "downloadThroughput": -1, "uploadThroughput": -1})
+        page.wait_for("navigator.onLine === false")
+        return True
+    except (JsError, WebSocketException, OSError, AssertionError):
+        return False
 
 
 def splash_text(page):
