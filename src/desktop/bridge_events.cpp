@@ -1,8 +1,5 @@
 #include "desktop/bridge_events.hpp"
 
-#include <memory>
-#include <mutex>
-
 namespace orvane::lib {
 namespace {
 
@@ -21,10 +18,10 @@ private:
 } // namespace
 
 bridge::EventSink& bridge_event_sink(const framework::AppHandle& app) {
-    // One application per process: the first handle serves for every later call.
-    static std::once_flag once;
-    static std::unique_ptr<AppEventSink> sink;
-    std::call_once(once, [&] { sink = std::make_unique<AppEventSink>(app); });
+    // One application per process: the first handle serves for every later call. Never destroyed: a daemon
+    // thread is not stopped at exit and may still emit while static objects are torn down; the handle itself
+    // drops emits once the runtime is gone.
+    static auto* const sink = new AppEventSink(app);
     return *sink;
 }
 

@@ -15,7 +15,7 @@ std::expected<void, std::string> open_console_route(framework::AppHandle& app, c
     if (!main) {
         return {};
     }
-    return main->eval(shell::navigation_script_assign(target->href()));
+    return navigate_main(*main, target->href(), Navigation::Assign);
 }
 
 std::expected<void, std::string> dispatch_spotlight_goal(framework::AppHandle& app, const std::string& goal) {

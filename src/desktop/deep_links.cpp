@@ -34,7 +34,7 @@ void handle_deep_links(framework::AppHandle& app, const std::vector<std::string>
             break;
         case Kind::NavigateMain:
             if (const auto main = app.get_window("main")) {
-                (void)main->eval(shell::navigation_script_assign(action.url));
+                (void)navigate_main(*main, action.url, Navigation::Assign);
             }
             break;
         case Kind::EmitDeepLink:

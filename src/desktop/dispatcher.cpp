@@ -107,6 +107,14 @@ Result window_command(Supplied& in, const shell::CollectedArgs&) {
     return null_result(Fn(in.app, in.window));
 }
 
+Result main_ready(Supplied& in, const shell::CollectedArgs&) {
+    auto ready = main_window_ready(in.app, in.window);
+    if (!ready) {
+        return std::unexpected(ready.error());
+    }
+    return Json(*ready);
+}
+
 Result open_detached(Supplied& in, const shell::CollectedArgs& args) {
     return null_result(open_detached_window(in.app, in.window, args.string(0), args.string(1), args.string(2)));
 }
@@ -132,6 +140,7 @@ const std::map<std::string_view, Body>& bodies() {
         {"reveal_main_window", window_command<reveal_main_window>},
         {"retry_main_window", window_command<retry_main_window>},
         {"relaunch_app", window_command<relaunch_app>},
+        {"main_window_ready", main_ready},
         {"open_detached_window", open_detached},
         {"open_console_route", string_command<open_console_route>},
         {"dispatch_spotlight_goal", string_command<dispatch_spotlight_goal>},

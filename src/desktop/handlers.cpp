@@ -63,6 +63,9 @@ void handle_window_event(framework::Window& window, framework::WindowEvent& even
 
 void handle_page_load(framework::AppHandle& app, framework::Window&, const framework::PageLoadEvent& event) {
     if (event.kind == framework::PageLoadEvent::Kind::Finished) {
+        if (const auto state = app.state<MainLoadState>()) {
+            state->finished = true;
+        }
         app.emit(main_ready_event, nullptr);
     }
 }

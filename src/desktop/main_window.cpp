@@ -25,6 +25,22 @@ void show_main_window(framework::AppHandle& app) {
     }
 }
 
+std::expected<bool, std::string> main_window_ready(framework::AppHandle& app, const framework::Window& caller) {
+    if (auto allowed = ensure_local_window(caller); !allowed) {
+        return std::unexpected(allowed.error());
+    }
+    const auto state = app.state<MainLoadState>();
+    return state && state->finished;
+}
+
+std::expected<void, std::string> navigate_main(framework::Window& main, const std::string& href, Navigation form) {
+    if (const auto committed = main.has_committed_document(); committed && !*committed) {
+        return main.load_url(href);
+    }
+    return main.eval(form == Navigation::Assign ? shell::navigation_script_assign(href)
+                                                : shell::navigation_script_replace(href));
+}
+
 std::expected<void, std::string> reveal_main_window(framework::AppHandle& app, const framework::Window& caller) {
     if (auto allowed = ensure_local_window(caller); !allowed) {
         return allowed;
@@ -54,7 +70,7 @@ std::expected<void, std::string> retry_main_window(framework::AppHandle& app, co
         return allowed;
     }
     if (const auto main = app.get_window("main")) {
-        (void)main->eval(shell::navigation_script_replace(shell::console_start_url()));
+        (void)navigate_main(*main, shell::console_start_url(), Navigation::Replace);
     }
     return {};
 }

@@ -2,11 +2,12 @@
 
 #include "bridge/bridge_manager.hpp"
 #include "config/build_app_context.hpp"
-#include "framework/app_builder.hpp"
 #include "desktop/context_thread.hpp"
 #include "desktop/deep_links.hpp"
 #include "desktop/dispatcher.hpp"
+#include "desktop/main_window.hpp"
 #include "desktop/setup.hpp"
+#include "framework/app_builder.hpp"
 #include "orvane_assets.hpp"
 
 #include <cstdio>
@@ -20,8 +21,8 @@ constexpr int start_failure_code = 101;
 
 [[noreturn]] void stop(const std::string& message) {
     std::fprintf(stderr, "%s\n", message.c_str());
-    std::fflush(stderr);
-    std::exit(start_failure_code);
+    std::fflush(nullptr);
+    std::_Exit(start_failure_code);
 }
 
 } // namespace
@@ -29,6 +30,7 @@ constexpr int start_failure_code = 101;
 int run() {
     framework::AppBuilder builder;
     builder.manage(std::make_shared<bridge::BridgeManager>());
+    builder.manage(std::make_shared<MainLoadState>());
     builder.plugin(
         framework::plugins::single_instance([](framework::AppHandle& app, std::vector<std::string> args,
                                                std::string cwd) { handle_second_instance(app, args, cwd); }));
@@ -41,6 +43,7 @@ int run() {
     builder.invoke_handler(handle_invoke);
     builder.setup(setup_app);
     builder.on_window_event(handle_window_event);
+    builder.on_platform_failure([](const std::string& error) { stop("error while running Orvane Desktop: " + error); });
 
     auto context = assemble_context_on_thread([] { return config::build_app_context(assets::embedded()); });
     if (!context) {
@@ -57,7 +60,10 @@ int run() {
         }
         stop("error while running Orvane Desktop: " + code.error());
     }
-    return *code;
+    // The end of the process ends a bridge daemon that may be inside a request: no static object is torn down
+    // under its feet.
+    std::fflush(nullptr);
+    std::_Exit(*code);
 }
 
 } // namespace orvane::lib

@@ -42,6 +42,11 @@ std::expected<void, std::string> setup_app(framework::AppHandle& app) {
     }
 
     app.deep_link().on_open_url([app](const framework::Json& payload) mutable { handle_open_url(app, payload); });
+    // The links this launch was started with were announced before anything listened; without this they would
+    // be lost, while the same links given to a second start are routed.
+    if (const auto links = app.deep_link().get_current()) {
+        handle_deep_links(app, *links);
+    }
     return {};
 }
 

@@ -2,14 +2,18 @@
 
 #include "framework/detail/asset_scheme.hpp"
 #include "framework/detail/runtime.hpp"
+#include "framework/services/single_instance.hpp"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QIcon>
 #include <QImage>
 #include <QPixmap>
 #include <QProcess>
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 
 namespace orvane::framework {
 
@@ -58,12 +62,50 @@ QIcon to_icon(const Image& image) {
     return QIcon(QPixmap::fromImage(picture.copy()));
 }
 
+using PlatformFailure = std::function<void(const std::string&)>;
+
+// Qt reports a platform that cannot start as a fatal message and then aborts; the handler turns it into the
+// program's own failure before that. Warnings of the platform plugin say why ("could not connect to display").
+struct PlatformWatch {
+    static inline PlatformFailure on_failure;
+    static inline std::string reason;
+    static inline QtMessageHandler previous = nullptr;
+
+    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+        const bool platform = context.category != nullptr && QByteArrayView(context.category).startsWith("qt.qpa");
+        if (type == QtWarningMsg && platform && reason.empty()) {
+            reason = message.toStdString();
+        }
+        if (type == QtFatalMsg && on_failure) {
+            const std::string fatal = message.section(QLatin1Char('\n'), 0, 0).trimmed().toStdString();
+            on_failure(reason.empty() ? fatal : reason + " (" + fatal + ")");
+        }
+        if (previous != nullptr) {
+            previous(type, context, message);
+        }
+    }
+};
+
+std::unique_ptr<QApplication> make_application(ProcessArgs& args, PlatformFailure on_failure) {
+    PlatformWatch::on_failure = std::move(on_failure);
+    PlatformWatch::previous = qInstallMessageHandler(PlatformWatch::handle);
+    auto application = std::make_unique<QApplication>(args.argc, args.argv.data());
+    qInstallMessageHandler(PlatformWatch::previous);
+    PlatformWatch::on_failure = nullptr;
+    return application;
+}
+
+bool has_single_instance(const detail::Handlers& handlers) {
+    return std::ranges::any_of(handlers.plugins, [](const Plugin& p) { return p.name == "single-instance"; });
+}
+
 // Owns the application for its whole life; returns once it and its web engine are gone.
 std::expected<int, std::string> run_event_loop(AppContext context, detail::Handlers handlers, ProcessArgs& args,
-                                               bool& restart) {
+                                               std::unique_ptr<services::SingleInstance> instance,
+                                               PlatformFailure on_failure, bool& restart) {
     detail::register_app_scheme();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    auto application = std::make_unique<QApplication>(args.argc, args.argv.data());
+    auto application = make_application(args, std::move(on_failure));
     QApplication::setQuitOnLastWindowClosed(false);
     QCoreApplication::setApplicationName(QString::fromStdString(context.identity.identifier));
     QCoreApplication::setApplicationVersion(QString::fromStdString(context.identity.version));
@@ -73,7 +115,7 @@ std::expected<int, std::string> run_event_loop(AppContext context, detail::Handl
     }
 
     auto runtime = std::make_unique<detail::Runtime>(std::move(context), std::move(handlers), args.list);
-    const auto primary = runtime->init_plugins();
+    const auto primary = runtime->init_plugins(std::move(instance));
     if (!primary) {
         return std::unexpected(primary.error());
     }
@@ -101,6 +143,7 @@ std::expected<int, std::string> run_event_loop(AppContext context, detail::Handl
 
 struct AppBuilder::Impl {
     detail::Handlers handlers;
+    PlatformFailure on_platform_failure;
 };
 
 AppBuilder::AppBuilder() : impl_(std::make_unique<Impl>()) {}
@@ -131,6 +174,11 @@ AppBuilder& AppBuilder::on_window_event(WindowEventHandler handler) {
     return *this;
 }
 
+AppBuilder& AppBuilder::on_platform_failure(std::function<void(const std::string& error)> handler) {
+    impl_->on_platform_failure = std::move(handler);
+    return *this;
+}
+
 std::expected<int, std::string> AppBuilder::run(AppContext context) {
     if (QCoreApplication::instance() != nullptr) {
         return std::unexpected("an application is already running in this process");
@@ -140,8 +188,20 @@ std::expected<int, std::string> AppBuilder::run(AppContext context) {
     std::error_code error;
     const auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
 
+    // A second copy hands over before anything of the application, the display connection or the web engine
+    // exists: all it needs is the socket of the running copy.
+    std::unique_ptr<services::SingleInstance> instance;
+    if (has_single_instance(impl_->handlers)) {
+        instance = std::make_unique<services::SingleInstance>(QString::fromStdString(context.identity.identifier));
+        if (!instance->hand_over_early(args.list, QDir::currentPath(),
+                                       services::SingleInstance::launcher_activation_token())) {
+            return 0;
+        }
+    }
+
     bool restart = false;
-    const auto code = run_event_loop(std::move(context), std::move(impl_->handlers), args, restart);
+    const auto code = run_event_loop(std::move(context), std::move(impl_->handlers), args, std::move(instance),
+                                     std::move(impl_->on_platform_failure), restart);
     if (!code || !restart) {
         return code;
     }

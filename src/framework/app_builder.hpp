@@ -33,10 +33,13 @@ public:
     AppBuilder& invoke_handler(InvokeHandler handler);
     AppBuilder& setup(SetupHandler handler);
     AppBuilder& on_window_event(WindowEventHandler handler);
+    // Qt ends the process when its windowing platform cannot start (no display, say) instead of returning an
+    // error; this handler is called with the error first and should end the process itself.
+    AppBuilder& on_platform_failure(std::function<void(const std::string& error)> handler);
 
     // Builds the application and runs the event loop. Returns the exit code given to AppHandle::exit(),
     // or an error: the application could not be built, or "Failed to setup app: <error>".
-    // A second copy (single-instance plugin) exits with code 0 inside this call.
+    // A second copy (single-instance plugin) hands over and returns 0 before it builds any application object.
     std::expected<int, std::string> run(AppContext context);
 
 private:

@@ -41,11 +41,20 @@ std::expected<std::shared_ptr<Window>, std::string> AppHandle::build_window(Wind
 }
 
 void AppHandle::emit(const std::string& event, Json payload) {
-    runtime_->post_emit(event, std::move(payload), {});
+    post_if_live(event, std::move(payload), std::nullopt);
 }
 
 void AppHandle::emit_to(const std::string& window_label, const std::string& event, Json payload) {
-    runtime_->post_emit(event, std::move(payload), window_label);
+    post_if_live(event, std::move(payload), window_label);
+}
+
+void AppHandle::post_if_live(const std::string& event, Json payload, std::optional<std::string> target) const {
+    // Held while posting: the runtime clears itself under this lock before it goes, so it cannot vanish mid-post.
+    std::lock_guard lock(live_mutex);
+    if (live_runtime != runtime_ || runtime_ == nullptr) {
+        return;
+    }
+    runtime_->post_emit(event, std::move(payload), std::move(target));
 }
 
 std::uint64_t AppHandle::listen(const std::string& event, std::function<void(const Json&)> handler) {

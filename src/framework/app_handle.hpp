@@ -39,7 +39,7 @@ public:
     std::vector<std::shared_ptr<Window>> windows() const;
     std::expected<std::shared_ptr<Window>, std::string> build_window(WindowConfig config);
 
-    // Thread-safe; deliveries keep the order of the calls.
+    // Thread-safe; deliveries keep the order of the calls. Dropped once the runtime is gone (see set_live).
     void emit(const std::string& event, Json payload);
     void emit_to(const std::string& window_label, const std::string& event, Json payload);
     // Native listener for events from pages and from emit(); returns an id for unlisten().
@@ -69,6 +69,7 @@ public:
 
 private:
     std::shared_ptr<void> state_any(std::type_index type) const;
+    void post_if_live(const std::string& event, Json payload, std::optional<std::string> target) const;
     detail::Runtime* runtime_;
 };
 

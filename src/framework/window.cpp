@@ -1,5 +1,6 @@
 #include "framework/window.hpp"
 
+#include "framework/detail/runtime.hpp"
 #include "framework/detail/window_host.hpp"
 #include "framework/detail/window_slot.hpp"
 
@@ -60,7 +61,10 @@ const std::string& Window::label() const {
 }
 
 std::expected<void, std::string> Window::show() {
-    return with_host(*slot_, [](WindowHost* host) {
+    return with_host(*slot_, [this](WindowHost* host) {
+        if (slot_->runtime != nullptr) {
+            slot_->runtime->prepare_activation(*host);
+        }
         host->show();
         host->raise();
     });
@@ -79,7 +83,10 @@ std::expected<void, std::string> Window::unminimize() {
 }
 
 std::expected<void, std::string> Window::set_focus() {
-    return with_host(*slot_, [](WindowHost* host) {
+    return with_host(*slot_, [this](WindowHost* host) {
+        if (slot_->runtime != nullptr) {
+            slot_->runtime->prepare_activation(*host);
+        }
         host->raise();
         host->activateWindow();
     });
@@ -169,6 +176,18 @@ std::expected<void, std::string> Window::set_size(PhysicalSize size) {
 
 std::expected<void, std::string> Window::eval(const std::string& script) {
     return with_host(*slot_, [&](WindowHost* host) { host->page()->runJavaScript(QString::fromStdString(script)); });
+}
+
+std::expected<bool, std::string> Window::has_committed_document() const {
+    return with_host(*slot_, [](WindowHost* host) { return host->has_committed_document(); });
+}
+
+std::expected<void, std::string> Window::load_url(const std::string& url) {
+    const QUrl target(QString::fromStdString(url));
+    if (!target.isValid() || target.isRelative()) {
+        return std::unexpected("invalid window URL `" + url + "`");
+    }
+    return with_host(*slot_, [&](WindowHost* host) { host->load(target); });
 }
 
 std::expected<std::string, std::string> Window::url() const {

@@ -42,6 +42,12 @@ public:
     std::expected<void, std::string> set_size(PhysicalSize size);
     // Runs a script in the page's main world; the result is not waited for.
     std::expected<void, std::string> eval(const std::string& script);
+    // false until the web view's first navigation has committed a document (its page or an error page). Until
+    // then it shows its initial empty document, in which a script navigation without a user gesture starts
+    // nothing.
+    std::expected<bool, std::string> has_committed_document() const;
+    // Loads an address from the native side, replacing a load still pending.
+    std::expected<void, std::string> load_url(const std::string& url);
     // The address of the document the web view currently shows.
     std::expected<std::string, std::string> url() const;
 

@@ -23,7 +23,7 @@ constexpr std::array<ArgEntry, 1> route_arg{{{"route", Type::String}}};
 constexpr std::array<ArgEntry, 1> goal_arg{{{"goal", Type::String}}};
 constexpr std::array<ArgEntry, 1> tooltip_arg{{{"tooltip", Type::String}}};
 
-constexpr std::array<CommandEntry, 17> commands{{
+constexpr std::array<CommandEntry, 18> commands{{
     {"bridge_start", bridge_start_args},
     {"bridge_stop", {}},
     {"bridge_status", {}},
@@ -33,6 +33,7 @@ constexpr std::array<CommandEntry, 17> commands{{
     {"reveal_main_window", {}},
     {"retry_main_window", {}},
     {"relaunch_app", {}},
+    {"main_window_ready", {}},
     {"open_detached_window", detached_args},
     {"open_console_route", route_arg},
     {"dispatch_spotlight_goal", goal_arg},

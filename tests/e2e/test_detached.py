@@ -33,7 +33,7 @@ def check_local_detached_window_opens_the_bridge_page(program):
 
 def check_guarded_commands_refuse_the_detached_window(program):
     for command in ("bridge_status", "bridge_stop", "auth_store_get", "reveal_main_window", "retry_main_window",
-                    "relaunch_app"):
+                    "relaunch_app", "main_window_ready"):
         expect_equal(program.detached.invoke(command), ("error", GUARD), command)
     expect_equal(program.detached.invoke("auth_store_set", {"value": "x"}), ("error", GUARD), "auth_store_set")
     expect_equal(program.detached.invoke("open_detached_window",

@@ -1,25 +1,16 @@
-"""A link given to the first launch opens nothing and produces no "orvane://deep-link" event."""
+"""A link given to the first launch is routed like one of a second start: "main" opens its route."""
 
 import sys
-import time
 
-from orvane_e2e import x11
-from orvane_e2e.program import CONSOLE_START_URL, START_PATH, listen_script, run_program_checks
-from orvane_e2e.testing import expect_equal
+from orvane_e2e.app import CONSOLE_ORIGIN
+from orvane_e2e.program import run_program_checks
+
+FILES = CONSOLE_ORIGIN + "/orvane/files?app=desktop"
 
 
-def check_first_launch_link_is_not_routed(program):
-    program.wait_handed_over()
-    x11.choose_tray_menu_item(6)
-    bridge = program.app.local("/bridge")
-    bridge.evaluate(listen_script("orvane://deep-link", "__deepLinks"))
-    time.sleep(1.0)
-    expect_equal(bridge.evaluate("window.__deepLinks"), [], "deep-link events")
-    expect_equal([p for p in program.service.paths("/orvane/") if p != START_PATH], [], "other console requests")
-    main = program.main_page()
-    main.wait_for("document.readyState === 'complete'")
-    expect_equal(main.evaluate("location.href"), CONSOLE_START_URL,
-                 f"main location (requests {program.service.paths()})")
+def check_first_launch_link_is_routed(program):
+    program.service.wait_for_path("/orvane/files?app=desktop", 60)
+    program.wait_main_url(program.main_page(), FILES, 30)
 
 
 if __name__ == "__main__":

@@ -2,6 +2,7 @@
 the "orvane://" links among them."""
 
 import os
+import subprocess
 import sys
 import time
 
@@ -121,6 +122,24 @@ def check_new_url_event_from_a_page_is_routed(program):
     program.wait_main_url(program.main, CONSOLE_ORIGIN + "/orvane/files?app=desktop")
     wait_until(lambda: len(deep_link_events(program)) == before + 1, 10, message="one more deep-link event")
     expect_equal(deep_link_events(program)[-1], ["orvane://open?tab=files"], "payload")
+
+
+def check_hand_over_comes_before_any_display_or_web_engine(program):
+    # Without a display a copy that built its application would stop with code 101.
+    hide_main(program)
+    code, _, output = program.app.second_start(["orvane://open?tab=files"], env={"DISPLAY": ":97"})
+    expect_equal(code, 0, f"exit code of a second start without a display ({output[-1500:]})")
+    program.wait_main_url(program.main, CONSOLE_ORIGIN + "/orvane/files?app=desktop")
+
+
+def check_launcher_activation_token_goes_with_main(program):
+    hide_main(program)
+    code, _, output = program.app.second_start(env={"DESKTOP_STARTUP_ID": "orvane-e2e_TIME4242"})
+    expect_equal(code, 0, f"exit code ({output[-1500:]})")
+    window = x11.wait_visible_count("^Orvane$", 1)[0]
+    properties = subprocess.run(["xprop", "-id", window, "_NET_STARTUP_ID"], capture_output=True, text=True,
+                                timeout=10).stdout
+    assert '_NET_STARTUP_ID(UTF8_STRING) = "orvane-e2e_TIME4242"' in properties, properties
 
 
 if __name__ == "__main__":

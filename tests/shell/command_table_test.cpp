@@ -7,8 +7,8 @@ namespace {
 
 using nlohmann::json;
 
-TEST(CommandTableTest, SeventeenCommandsMatchedExactly) {
-    EXPECT_EQ(command_entries().size(), 17u);
+TEST(CommandTableTest, CommandsMatchedExactly) {
+    EXPECT_EQ(command_entries().size(), 18u);
     ASSERT_NE(find_command("bridge_status"), nullptr);
     EXPECT_EQ(find_command("Bridge_status"), nullptr);
     EXPECT_EQ(find_command("bridge_status "), nullptr);

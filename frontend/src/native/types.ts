@@ -50,6 +50,7 @@ export interface CommandMap {
   reveal_main_window: { args: NoArgs; result: null };
   retry_main_window: { args: NoArgs; result: null };
   relaunch_app: { args: NoArgs; result: null };
+  main_window_ready: { args: NoArgs; result: boolean };
   open_detached_window: { args: { label: string; title: string; hashRoute: string }; result: null };
   open_console_route: { args: { route: string }; result: null };
   dispatch_spotlight_goal: { args: { goal: string }; result: null };

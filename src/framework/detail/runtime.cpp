@@ -9,6 +9,7 @@
 #include "framework/detail/updater_commands.hpp"
 #include "framework/detail/window_host.hpp"
 #include "framework/page_origin.hpp"
+#include "framework/services/activation.hpp"
 #include "framework/services/deep_link.hpp"
 #include "framework/services/global_shortcuts.hpp"
 #include "framework/services/notifications.hpp"
@@ -29,9 +30,12 @@ namespace orvane::framework::detail {
 Runtime::Runtime(AppContext context, Handlers handlers, QStringList args)
     : context_(std::move(context)), handlers_(std::move(handlers)), args_(std::move(args)) {
     page_script_ = page_script(has_plugin("opener"));
+    AppHandle::set_live(this);
 }
 
 Runtime::~Runtime() {
+    // First of all: threads that outlive the event loop (the bridge daemon) must stop reaching this object.
+    AppHandle::set_live(nullptr);
     shut_down();
 }
 
@@ -191,6 +195,10 @@ DeepLink& Runtime::deep_link() {
         deep_link_ = make_deep_link(*this, deep_link_service_.get());
     }
     return *deep_link_;
+}
+
+void Runtime::prepare_activation(WindowHost& host) {
+    services::prepare_activation(host, activation_token_);
 }
 
 void Runtime::request_exit(int code) {

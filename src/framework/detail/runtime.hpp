@@ -61,7 +61,8 @@ public:
     const QStringList& args() const { return args_; }
 
     // Plugins in registration order. false: another copy runs and has taken over (exit 0).
-    std::expected<bool, std::string> init_plugins();
+    // `early`: the single-instance service that already found no running copy before the application existed.
+    std::expected<bool, std::string> init_plugins(std::unique_ptr<services::SingleInstance> early = nullptr);
     bool has_plugin(const std::string& name) const;
 
     std::expected<std::shared_ptr<Window>, std::string> build_window(WindowConfig config);
@@ -86,6 +87,9 @@ public:
     services::Opener* opener() const { return opener_.get(); }
     NotificationCenter* notification_center() const { return notification_center_.get(); }
     UpdaterCommands* updater() const { return updater_.get(); }
+
+    // While a second start is handed over: its launcher's token goes with the windows shown or focused.
+    void prepare_activation(WindowHost& host);
 
     void request_exit(int code);
     void request_restart();
@@ -119,6 +123,7 @@ private:
     std::unique_ptr<GlobalShortcuts> shortcuts_;
     std::unique_ptr<DeepLink> deep_link_;
     bool restart_requested_ = false;
+    QString activation_token_;
 };
 
 } // namespace orvane::framework::detail

@@ -38,20 +38,29 @@ std::uint32_t from_qt(Qt::KeyboardModifiers modifiers) {
 
 } // namespace
 
-std::expected<bool, std::string> Runtime::init_plugins() {
+std::expected<bool, std::string> Runtime::init_plugins(std::unique_ptr<services::SingleInstance> early) {
     for (const Plugin& plugin : handlers_.plugins) {
         if (plugin.name == "single-instance") {
-            single_instance_ =
-                std::make_unique<services::SingleInstance>(QString::fromStdString(context_.identity.identifier));
-            if (!single_instance_->acquire(args_, QDir::currentPath())) {
-                return false;
+            if (early) {
+                single_instance_ = std::move(early);
+                single_instance_->listen_as_primary();
+            } else {
+                single_instance_ =
+                    std::make_unique<services::SingleInstance>(QString::fromStdString(context_.identity.identifier));
+                if (!single_instance_->acquire(args_, QDir::currentPath())) {
+                    return false;
+                }
             }
             connect(single_instance_.get(), &services::SingleInstance::secondInstance, this,
-                    [this, handler = plugin.on_second_instance](const QStringList& args, const QString& cwd) {
-                        if (handler) {
-                            AppHandle app = handle();
-                            handler(app, to_strings(args), cwd.toStdString());
+                    [this, handler = plugin.on_second_instance](const QStringList& args, const QString& cwd,
+                                                                const QString& token) {
+                        if (!handler) {
+                            return;
                         }
+                        activation_token_ = token;
+                        AppHandle app = handle();
+                        handler(app, to_strings(args), cwd.toStdString());
+                        activation_token_.clear();
                     });
         } else if (plugin.name == "deep-link") {
             const auto& schemes = context_.plugins.deep_link_schemes;

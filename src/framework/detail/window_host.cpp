@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 #include <QWebChannel>
+#include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
@@ -112,6 +113,13 @@ WindowHost::WindowHost(Runtime& runtime, std::shared_ptr<WindowSlot> slot, const
             });
     connect(page_, &QWebEnginePage::loadStarted, this, [this] {
         runtime_.page_loaded(*this, false, static_cast<Page*>(page_)->heading().toEncoded().toStdString());
+    });
+    connect(page_, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
+        // A failed load commits an error page; a stopped one (replaced by another load) commits nothing.
+        if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus ||
+            (info.status() == QWebEngineLoadingInfo::LoadFailedStatus && info.isErrorPage())) {
+            committed_ = true;
+        }
     });
     connect(page_, &QWebEnginePage::loadFinished, this,
             [this](bool) { runtime_.page_loaded(*this, true, page_->url().toEncoded().toStdString()); });

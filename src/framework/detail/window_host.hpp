@@ -30,6 +30,7 @@ public:
     QWebEngineView* view() const { return view_; }
     const PageLoadHandler& page_load_handler() const { return on_page_load_; }
     void load(const QUrl& url);
+    bool has_committed_document() const { return committed_; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -44,6 +45,7 @@ private:
     QWebEnginePage* page_ = nullptr;
     PageBridge* bridge_ = nullptr;
     PageLoadHandler on_page_load_;
+    bool committed_ = false;
 };
 
 } // namespace orvane::framework::detail

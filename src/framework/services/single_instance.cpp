@@ -8,7 +8,12 @@
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QPointer>
+#include <cerrno>
+#include <cstring>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/time.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace orvane::framework::services {
@@ -32,18 +37,109 @@ bool foreign_file(const QString& path) {
     return info.st_uid != ::getuid();
 }
 
-QByteArray encode(const QStringList& args, const QString& cwd) {
+QByteArray encode(const QStringList& args, const QString& cwd, const QString& activation_token) {
     QByteArray body;
     QDataStream out(&body, QIODevice::WriteOnly);
     out.setVersion(QDataStream::Qt_6_0);
-    out << hand_over_magic << args << cwd;
+    out << hand_over_magic << args << cwd << activation_token;
     QByteArray frame;
     QDataStream framed(&frame, QIODevice::WriteOnly);
     framed << quint32(body.size());
     return frame + body;
 }
 
+void set_timeout(int fd, int option, int ms) {
+    timeval tv{};
+    tv.tv_sec = ms / 1000;
+    tv.tv_usec = (ms % 1000) * 1000;
+    (void)::setsockopt(fd, SOL_SOCKET, option, &tv, sizeof tv);
+}
+
+bool write_all(int fd, const QByteArray& data) {
+    const char* at = data.constData();
+    qsizetype left = data.size();
+    while (left > 0) {
+        const ssize_t sent = ::send(fd, at, static_cast<size_t>(left), MSG_NOSIGNAL);
+        if (sent < 0 && errno == EINTR) {
+            continue;
+        }
+        if (sent <= 0) {
+            return false;
+        }
+        at += sent;
+        left -= sent;
+    }
+    return true;
+}
+
+// Plain sockets rather than QLocalSocket: this runs before any application object (and its event dispatcher)
+// exists, which is what keeps a second start short.
+class Connection {
+public:
+    explicit Connection(const QString& path) : fd_(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+        const QByteArray name = QFile::encodeName(path);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        if (fd_ < 0 || name.size() >= static_cast<qsizetype>(sizeof address.sun_path)) {
+            return;
+        }
+        std::memcpy(address.sun_path, name.constData(), static_cast<size_t>(name.size()));
+        set_timeout(fd_, SO_SNDTIMEO, connect_timeout_ms);
+        set_timeout(fd_, SO_RCVTIMEO, reply_timeout_ms);
+        int result = 0;
+        do {
+            result = ::connect(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+        } while (result != 0 && errno == EINTR);
+        connected_ = result == 0;
+    }
+    ~Connection() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    bool connected() const { return connected_; }
+    int fd() const { return fd_; }
+
+private:
+    int fd_;
+    bool connected_ = false;
+};
+
+// The primary's listening socket, made before any application object exists; -1 if it cannot be made.
+int bind_socket(const QString& path) {
+    const QByteArray name = QFile::encodeName(path);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (name.size() >= static_cast<qsizetype>(sizeof address.sun_path)) {
+        return -1;
+    }
+    std::memcpy(address.sun_path, name.constData(), static_cast<size_t>(name.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        return -1;
+    }
+    // Nobody answered on the socket, so a file left there belongs to a copy that crashed.
+    ::unlink(name.constData());
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+        ::chmod(name.constData(), S_IRUSR | S_IWUSR) != 0 || ::listen(fd, SOMAXCONN) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 } // namespace
+
+QString SingleInstance::launcher_activation_token() {
+    QString token = qEnvironmentVariable("XDG_ACTIVATION_TOKEN");
+    if (token.isEmpty()) {
+        token = qEnvironmentVariable("DESKTOP_STARTUP_ID");
+    }
+    return token;
+}
 
 SingleInstance::SingleInstance(QString app_id, QObject* parent) : QObject(parent), app_id_(std::move(app_id)) {}
 
@@ -52,6 +148,11 @@ SingleInstance::~SingleInstance() {
 }
 
 void SingleInstance::release() {
+    if (early_socket_ >= 0) {
+        ::close(early_socket_);
+        early_socket_ = -1;
+        QFile::remove(socket_path());
+    }
     if (server_ == nullptr) {
         return;
     }
@@ -59,6 +160,8 @@ void SingleInstance::release() {
     server_->close();
     delete server_;
     server_ = nullptr;
+    // A server made from a socket of our own does not remove its file on close.
+    QFile::remove(socket_path());
 }
 
 QString SingleInstance::socket_path() const {
@@ -70,7 +173,16 @@ QString SingleInstance::socket_path() const {
 }
 
 bool SingleInstance::acquire(const QStringList& args, const QString& cwd) {
-    // Serialises two copies started at the same moment; QLockFile takes over a lock left by a dead process.
+    if (!hand_over_early(args, cwd, QString())) {
+        return false;
+    }
+    listen_as_primary();
+    return true;
+}
+
+bool SingleInstance::hand_over_early(const QStringList& args, const QString& cwd, const QString& activation_token) {
+    // Serialises two copies started at the same moment from this check until the primary owns the socket;
+    // QLockFile takes over a lock left by a dead process.
     QLockFile lock(socket_path() + QStringLiteral(".lock"));
     lock.setStaleLockTime(0);
     // Without the lock (a lock file of another user, an unwritable folder) the check still runs, unserialised.
@@ -79,25 +191,41 @@ bool SingleInstance::acquire(const QStringList& args, const QString& cwd) {
         qWarning("single instance: %s belongs to someone else; running without hand-over", qPrintable(socket_path()));
         return true;
     }
-    if (hand_over(args, cwd)) {
+    if (hand_over(args, cwd, activation_token)) {
         return false;
     }
-    return listen();
+    early_socket_ = bind_socket(socket_path());
+    return true;
 }
 
-bool SingleInstance::hand_over(const QStringList& args, const QString& cwd) {
-    QLocalSocket socket;
-    socket.connectToServer(socket_path());
-    if (!socket.waitForConnected(connect_timeout_ms)) {
+void SingleInstance::listen_as_primary() {
+    if (early_socket_ < 0) {
+        if (!foreign_file(socket_path())) {
+            (void)listen();
+        }
+        return;
+    }
+    server_ = new QLocalServer(this);
+    if (!server_->listen(early_socket_)) {
+        qWarning("single instance: cannot listen on %s: %s", qPrintable(socket_path()),
+                 qPrintable(server_->errorString()));
+        ::close(early_socket_);
+    } else {
+        connect(server_, &QLocalServer::newConnection, this, &SingleInstance::on_new_connection);
+    }
+    early_socket_ = -1;
+}
+
+bool SingleInstance::hand_over(const QStringList& args, const QString& cwd, const QString& activation_token) {
+    const Connection connection(socket_path());
+    if (!connection.connected()) {
         return false;
     }
-    socket.write(encode(args, cwd));
-    socket.flush();
-    while (socket.bytesAvailable() < 1) {
-        if (!socket.waitForReadyRead(reply_timeout_ms)) {
-            // The other copy accepted the connection, so it is alive; a missing acknowledgement means it
-            // is busy or hung, and starting a second primary would still be wrong.
-            return true;
+    // The other copy accepted the connection, so it is alive: a failed write or a missing acknowledgement means
+    // it is busy or hung, and starting a second primary would still be wrong.
+    if (write_all(connection.fd(), encode(args, cwd, activation_token))) {
+        char reply = 0;
+        while (::recv(connection.fd(), &reply, 1, 0) < 0 && errno == EINTR) {
         }
     }
     return true;
@@ -152,10 +280,17 @@ void SingleInstance::on_new_connection() {
                 s->abort();
                 return;
             }
+            QString activation_token;
+            if (!in.atEnd()) {
+                in >> activation_token;
+                if (in.status() != QDataStream::Ok) {
+                    activation_token.clear();
+                }
+            }
             s->write(QByteArray(1, char(acknowledged)));
             s->flush();
             s->disconnectFromServer();
-            emit secondInstance(args, cwd);
+            emit secondInstance(args, cwd, activation_token);
         });
     }
 }

@@ -22,6 +22,17 @@ public:
     // `args` and `cwd`; the caller exits with code 0 before it creates any window.
     bool acquire(const QStringList& args, const QString& cwd);
 
+    // acquire() in two steps, so a second copy can hand over before it builds an application object.
+    // hand_over_early() needs no QCoreApplication: false means another copy runs and has received `args`, `cwd`
+    // and the launcher's activation token. On true this copy is the primary one and already owns the socket:
+    // copies started from now on queue their hand-over there until listen_as_primary() takes the connections.
+    bool hand_over_early(const QStringList& args, const QString& cwd, const QString& activation_token);
+    void listen_as_primary();
+
+    // The token that lets a window come to the front on desktops that prevent focus stealing
+    // (XDG_ACTIVATION_TOKEN on Wayland, DESKTOP_STARTUP_ID on X11), or empty.
+    static QString launcher_activation_token();
+
     // Stops listening and removes the socket, so that a copy started next becomes the primary one (a restart
     // calls this before it starts the new copy). No secondInstance is emitted afterwards.
     void release();
@@ -30,15 +41,16 @@ public:
     QString socket_path() const;
 
 signals:
-    void secondInstance(QStringList args, QString cwd);
+    void secondInstance(QStringList args, QString cwd, QString activation_token);
 
 private:
-    bool hand_over(const QStringList& args, const QString& cwd);
+    bool hand_over(const QStringList& args, const QString& cwd, const QString& activation_token);
     bool listen();
     void on_new_connection();
 
     QString app_id_;
     QLocalServer* server_ = nullptr;
+    int early_socket_ = -1;
 };
 
 } // namespace orvane::framework::services

@@ -96,9 +96,9 @@ class App:
             print("---- program output ----\n" + self.output()[-6000:])
         self.stop()
 
-    def second_start(self, args=(), timeout=30.0, cwd=None):
+    def second_start(self, args=(), timeout=30.0, cwd=None, env=None):
         """Runs a second copy to its end; returns (exit code, seconds, output)."""
-        env = dict(self.env)
+        env = {**self.env, **(env or {})}
         env["QTWEBENGINE_REMOTE_DEBUGGING"] = f"127.0.0.1:{free_port()}"
         began = time.monotonic()
         done = subprocess.run([self.executable, *args], env=env, capture_output=True, timeout=patient(timeout),

@@ -40,10 +40,12 @@ class Page:
                 return reply.get("result", {})
 
     def evaluate(self, expression, timeout=30.0):
-        """Evaluates `expression` (awaiting a promise) and returns its JSON value; raises JsError on a throw."""
+        """Evaluates `expression` (awaiting a promise) and returns its JSON value; raises JsError on a throw.
+        Without a user gesture, like the program's own scripts: a gesture would let navigations through that the
+        program's scripts cannot start."""
         result = self.call(
             "Runtime.evaluate",
-            {"expression": expression, "awaitPromise": True, "returnByValue": True, "userGesture": True},
+            {"expression": expression, "awaitPromise": True, "returnByValue": True},
             timeout,
         )
         if "exceptionDetails" in result:

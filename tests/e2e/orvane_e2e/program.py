@@ -19,16 +19,29 @@ START_PATH = "/orvane/workspace?app=desktop"
 class Program:
     """Starts the stand-in service and the executable named by argv[1]; the start page can be held back."""
 
-    def __init__(self, executable, hold_start_page=False, args=(), answer_after_splash=True):
+    def __init__(self, executable, hold_start_page=False, args=(), answer_after_splash=False, start_page_delay=0.0,
+                 env=None):
+        """The start page (the console start URL, as "main" loads it) is answered `start_page_delay` seconds after
+        it is asked for, or never while `hold_start_page` holds it (until start_page_released is set). Other
+        console pages, the routes on the same path included, are answered at once. `answer_after_splash` holds the
+        start page until the splash page is up."""
         self.service = StandInService()
-        self.app = App(executable, args)
+        self.app = App(executable, args, env)
         self.start_page_released = threading.Event()
+        self.start_page_requested = threading.Event()
+        self.start_page_delay = start_page_delay
         self.answer_after_splash = answer_after_splash and not hold_start_page
+        self._closing = threading.Event()
         if not hold_start_page:
             self.start_page_released.set()
 
         def start_page(request):
+            if request.path != START_PATH:
+                return console_page(request)
+            self.start_page_requested.set()
             self.start_page_released.wait(90)
+            if self.start_page_delay:
+                self._closing.wait(self.start_page_delay)
             return console_page(request)
 
         self.service.route("GET", "/orvane/workspace", start_page)
@@ -38,9 +51,6 @@ class Program:
         self.app.start()
         if not self.answer_after_splash:
             return self
-        # The splash page learns that "main" is ready from an event; if "main" finished loading before the page
-        # listened, the page waits for its deadline and, in this network namespace without a network, shows its
-        # offline screen. Start pages are therefore answered once the splash page is up.
         self.start_page_released.clear()
         threading.Thread(target=self._release_after_splash, daemon=True).start()
         return self
@@ -54,6 +64,7 @@ class Program:
         self.start_page_released.set()
 
     def __exit__(self, *exc):
+        self._closing.set()
         self.start_page_released.set()
         self.app.__exit__(*exc)
         self.service.__exit__(*exc)

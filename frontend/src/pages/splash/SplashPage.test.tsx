@@ -50,6 +50,7 @@ beforeEach(() => {
     .on('reveal_main_window', () => null)
     .on('retry_main_window', () => null)
     .on('relaunch_app', () => null)
+    .on('main_window_ready', () => false)
     .install();
 });
 
@@ -60,6 +61,17 @@ afterEach(() => {
 });
 
 describe('splash timeline', () => {
+  it.each([
+    ['finished before the page listened', true, 'is-exit', 1],
+    ['still loading', false, 'is-ready', 0],
+  ])('asks once it listens whether main has already loaded: %s', async (_case, ready, phase, reveals) => {
+    runtime.on('main_window_ready', () => ready);
+    await mount();
+    await advance(980 + 360);
+    expect(root().className).toContain(phase);
+    expect(runtime.invoked('reveal_main_window')).toBe(reveals);
+  });
+
   it('exits at 980 ms after an early ready and reveals main 360 ms later', async () => {
     await mount();
     expect(root().className).toContain('is-reveal');

@@ -79,10 +79,18 @@ export function SplashPage() {
           if (alive.current && typeof version === 'string' && version !== '') setAppVersion(version);
         })
         .catch(ignore);
+      // "main" may have finished loading before this listener existed; the event is not sent again, so ask once
+      // the listener is in place (asking first would leave a gap between the answer and the listener).
       listen('orvane://main-ready', markMainReady)
         .then((remove) => {
-          if (alive.current) unlisten = remove;
-          else remove();
+          if (!alive.current) {
+            remove();
+            return;
+          }
+          unlisten = remove;
+          return invoke('main_window_ready').then((ready) => {
+            if (alive.current && ready === true) markMainReady();
+          });
         })
         .catch(ignore);
     } else {
