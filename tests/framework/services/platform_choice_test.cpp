@@ -8,6 +8,7 @@ namespace orvane::framework::services {
 namespace {
 
 struct PlatformCase {
+    const char* name;
     const char* qpa_platform;
     const char* wayland_display;
     const char* display;
@@ -29,11 +30,15 @@ TEST_P(PreferredPlatform, XWaylandOnlyWhenBothDisplaysAndNoChoiceOfTheUser) {
 
 INSTANTIATE_TEST_SUITE_P(
     Environments, PreferredPlatform,
-    ::testing::Values(PlatformCase{nullptr, "wayland-0", ":0", "xcb"}, PlatformCase{"", "wayland-0", ":1", "xcb"},
-                      PlatformCase{"wayland", "wayland-0", ":0", nullptr},
-                      PlatformCase{"offscreen", nullptr, ":0", nullptr}, PlatformCase{nullptr, nullptr, ":0", nullptr},
-                      PlatformCase{nullptr, "", ":0", nullptr}, PlatformCase{nullptr, "wayland-0", nullptr, nullptr},
-                      PlatformCase{nullptr, "wayland-0", "", nullptr}));
+    ::testing::Values(PlatformCase{"BothDisplays", nullptr, "wayland-0", ":0", "xcb"},
+                      PlatformCase{"EmptyChoice", "", "wayland-0", ":1", "xcb"},
+                      PlatformCase{"UserChoseWayland", "wayland", "wayland-0", ":0", nullptr},
+                      PlatformCase{"UserChoseOffscreen", "offscreen", nullptr, ":0", nullptr},
+                      PlatformCase{"OnlyX", nullptr, nullptr, ":0", nullptr},
+                      PlatformCase{"EmptyWaylandDisplay", nullptr, "", ":0", nullptr},
+                      PlatformCase{"OnlyWayland", nullptr, "wayland-0", nullptr, nullptr},
+                      PlatformCase{"EmptyDisplay", nullptr, "wayland-0", "", nullptr}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ChoosePlatform, SetsTheEnvironmentOnlyInAWaylandSessionWithXWayland) {
     const QByteArray saved_display = qgetenv("DISPLAY");
