@@ -4,6 +4,7 @@
 #include "framework/app_context.hpp"
 #include "framework/app_handle.hpp"
 #include "framework/detail/event_hub.hpp"
+#include "framework/detail/resource_table.hpp"
 #include "framework/detail/window_slot.hpp"
 #include "framework/runtime_message.hpp"
 
@@ -83,6 +84,8 @@ public:
     services::Notifications* notifications() const { return notifications_.get(); }
     services::Opener* opener() const { return opener_.get(); }
     UpdaterCommands* updater() const { return updater_.get(); }
+    // What pages made: images, menus, tray icons.
+    ResourceTable& resources() { return resources_; }
 
     void request_exit(int code);
     void request_restart();
@@ -98,6 +101,7 @@ private:
     Handlers handlers_;
     QStringList args_;
     EventHub events_;
+    ResourceTable resources_;
     std::vector<std::shared_ptr<WindowSlot>> windows_;
     // Every window widget still alive, closed ones awaiting deletion included: all must go before the profiles.
     std::vector<QPointer<WindowHost>> hosts_;

@@ -1,5 +1,7 @@
 #include "framework/detail/updater_commands.hpp"
 
+#include "framework/detail/resource_table.hpp"
+
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QObject>
@@ -17,7 +19,6 @@ namespace orvane::framework::detail {
 struct UpdaterCommands::State {
     updater::UpdaterConfig config;
     std::map<std::uint64_t, updater::Update> updates;
-    std::uint64_t next_rid = 1;
     bool installing = false;
 
     // Workers post back through `receiver`; it is cleared (under the mutex) before it goes away.
@@ -65,7 +66,7 @@ void UpdaterCommands::check(Respond respond) {
                 return;
             }
             const auto& update = **result;
-            const auto rid = state->next_rid++;
+            const auto rid = next_resource_id();
             state->updates.emplace(rid, update);
             respond(true, Json{{"rid", rid},
                                {"currentVersion", update.current_version},
