@@ -87,8 +87,17 @@ def check_images_are_made_read_and_closed(program):
         expect_equal(ok(page, "plugin:image|rgba", {"rid": made}), flat + flat, f"{label}: pixels back")
         decoded = ok(page, "plugin:image|from_bytes", {"bytes": list(png(3, 1, pixels))})
         expect_equal(ok(page, "plugin:image|rgba", {"rid": decoded}), flat, f"{label}: decoded PNG")
-        read = ok(page, "plugin:image|from_path", {"path": path})
-        expect_equal(ok(page, "plugin:image|size", {"rid": read}), {"width": 3, "height": 1}, label)
+        if label == "main":
+            # A remote page learns nothing of local files, as an image or by an icon.
+            for command, args in [("plugin:image|from_path", {"path": path}),
+                                  ("plugin:tray|new", {"options": {"icon": path}}),
+                                  ("plugin:menu|new", {"kind": "Icon", "options": {"text": "x", "icon": path}})]:
+                fails(page, command, args, "reading image files is allowed to the program's own pages only")
+            read = decoded
+        else:
+            read = ok(page, "plugin:image|from_path", {"path": path})
+            expect_equal(ok(page, "plugin:image|size", {"rid": read}), {"width": 3, "height": 1}, label)
+            fails(page, "plugin:image|from_path", {"path": "/tmp/no-such-image.png"}, "failed to read image file")
         expect_equal(ok(page, "plugin:resources|close", {"rid": read}), None, label)
         fails(page, "plugin:image|size", {"rid": read}, f"image resource {read} is not open")
         fails(page, "plugin:resources|close", {"rid": read}, f"resource id {read} is not open")
@@ -101,7 +110,6 @@ def check_images_are_made_read_and_closed(program):
             ("plugin:image|new", {"rgba": flat, "width": 3}, "missing required key height"),
             ("plugin:image|from_bytes", {"bytes": [1, 2, 3]}, "the image data cannot be decoded"),
             ("plugin:image|from_bytes", {"bytes": "PNG"}, "invalid type for key bytes"),
-            ("plugin:image|from_path", {"path": "/tmp/no-such-image.png"}, "failed to read image file"),
             ("plugin:image|from_path", {}, "missing required key path"),
             ("plugin:image|rgba", {"rid": "1"}, "invalid type for key rid"),
             ("plugin:image|size", {"rid": 999999}, "image resource 999999 is not open"),

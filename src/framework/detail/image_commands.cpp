@@ -3,8 +3,11 @@
 #include "framework/detail/command_args.hpp"
 #include "framework/detail/runtime.hpp"
 #include "framework/detail/typed_args.hpp"
+#include "framework/detail/window_host.hpp"
+#include "framework/page_origin.hpp"
 
 #include <QFile>
+#include <QWebEnginePage>
 #include <cstring>
 
 namespace orvane::framework::detail {
@@ -22,7 +25,19 @@ std::expected<QImage, std::string> decode(const QByteArray& bytes) {
     return image.convertToFormat(QImage::Format_RGBA8888);
 }
 
-std::expected<QImage, std::string> from_path(const std::string& path) {
+// Only the program's own pages read image files: a remote page would learn what local files hold.
+std::expected<void, std::string> may_read_files(const PageCall& call) {
+    const auto& host = call.caller->host;
+    if (!host || classify_page_origin(host->page()->url().toEncoded().toStdString()).kind != PageOrigin::Kind::Local) {
+        return std::unexpected("reading image files is allowed to the program's own pages only");
+    }
+    return {};
+}
+
+std::expected<QImage, std::string> from_path(const PageCall& call, const std::string& path) {
+    if (const auto allowed = may_read_files(call); !allowed) {
+        return std::unexpected(allowed.error());
+    }
     QFile file(QString::fromStdString(path));
     if (!file.open(QIODevice::ReadOnly)) {
         return std::unexpected("failed to read image file `" + path + "`: " + file.errorString().toStdString());
@@ -106,7 +121,7 @@ std::expected<std::optional<QImage>, std::string> icon_arg(const PageCall& call,
         return image->image;
     }
     if (found->is_string()) {
-        return from_path(found->get<std::string>());
+        return from_path(call, found->get<std::string>());
     }
     if (found->is_array()) {
         const auto bytes = bytes_arg(args, key);
@@ -127,7 +142,7 @@ bool run_image_command(const PageCall& call, const std::string& command) {
         bytes ? answer_new(call, from_bytes(*bytes)) : call.fail(bytes.error());
     } else if (command == "plugin:image|from_path") {
         const auto path = string_arg(call.args, "path");
-        path ? answer_new(call, from_path(*path)) : call.fail(path.error());
+        path ? answer_new(call, from_path(call, *path)) : call.fail(path.error());
     } else if (command == "plugin:image|rgba") {
         image_rgba(call);
     } else if (command == "plugin:image|size") {
