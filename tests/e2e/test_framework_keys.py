@@ -282,6 +282,18 @@ def check_menus_are_built_changed_and_popped_up(program):
         wait_until(lambda: page.evaluate("window.__menuHits.slice()") == ["open"], 10,
                    message=f"{label}: the menu's handler told of the chosen item")
 
+        # A predefined item acts on the window of the page that made it.
+        ok(page, "plugin:window|show")
+        wait_until(lambda: ok(page, "plugin:window|is_visible"), 10, message=f"{label}: window shown")
+        hide_rid, _ = ok(page, "plugin:menu|new", {"kind": "Menu", "options": {"items": [{"item": "Hide"}]}})
+        before = set(x11.visible_windows(""))
+        ok(page, "plugin:menu|popup", {"rid": hide_rid})
+        new_popups(before)
+        x11.xdotool("key", "Down", "Return")
+        wait_until(lambda: ok(page, "plugin:window|is_visible") is False, 10,
+                   message=f"{label}: Hide chosen from a menu hid the window")
+        ok(page, "plugin:window|show")
+
         for command, args, expected in [
             ("plugin:menu|new", {"kind": "Nope"}, "invalid type for key kind"),
             ("plugin:menu|new", {"kind": "MenuItem", "options": {"id": "t"}}, "missing required key text"),

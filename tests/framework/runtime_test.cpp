@@ -179,6 +179,15 @@ public:
                     observed.reports[call.window->label() + "/" + name] =
                         call.args.contains("results") ? call.args["results"] : fw::Json();
                     call.resolve(nullptr);
+                    if (call.window->label() == "local" && name == "calls") {
+                        // The local page is loaded now: raw messages from its bridge count as a local page's.
+                        QTimer::singleShot(0, [app = call.app]() mutable {
+                            if (!reply_from_raw_message(app)) {
+                                observed.run_error = "no bridge in window local";
+                            }
+                            maybe_emit_ticks(app);
+                        });
+                    }
                     maybe_emit_ticks(call.app);
                 } else {
                     return false;
@@ -217,12 +226,6 @@ public:
                 if (auto again = app.build_window(window("alpha", fw::WebviewUrl::app("index.html"))); again) {
                     return std::unexpected("a second window with one label was built");
                 }
-                QTimer::singleShot(1000, [app]() mutable {
-                    if (!reply_from_raw_message(app)) {
-                        observed.run_error = "no bridge in window local";
-                    }
-                    maybe_emit_ticks(app);
-                });
                 // Guards against a hang only; the test fails through its assertions.
                 QTimer::singleShot(90000, [app]() mutable { app.exit(3); });
                 return {};

@@ -119,7 +119,11 @@ struct Builder {
         QObject::connect(action, &QAction::triggered, action,
                          [handler, item_id = node.id, predefined, runtime = &call.runtime, owner = call.owner()] {
                              if (!predefined.empty()) {
-                                 run_predefined(*runtime, owner, predefined);
+                                 // Later: closing the window may free this very action.
+                                 QMetaObject::invokeMethod(
+                                     runtime,
+                                     [runtime, owner, predefined] { run_predefined(*runtime, owner, predefined); },
+                                     Qt::QueuedConnection);
                              }
                              if (handler) {
                                  handler->send(Json(item_id));
