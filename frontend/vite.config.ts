@@ -59,5 +59,8 @@ export default defineConfig({
     include: ['src/**/*.test.{ts,tsx}'],
     restoreMocks: true,
     unstubGlobals: true,
+    // Deadlines that only guard against a hang: a busy machine may be many times slower than a quiet one.
+    testTimeout: 60_000,
+    hookTimeout: 60_000,
   },
 });

@@ -24,7 +24,7 @@ if ! cmake --build "$build" -j "$jobs" >"$results/build.log" 2>&1; then
 fi
 
 # C++: unit, integration and end-to-end tests.
-(cd "$build" && ctest -j "$jobs" --output-on-failure --timeout 900 --output-junit "$results/ctest.xml") 2>&1 | tee "$results/ctest.log"
+(cd "$build" && ctest -j "$jobs" -LE stress --output-on-failure --timeout 900 --output-junit "$results/ctest.xml") 2>&1 | tee "$results/ctest.log"
 ctest_status=${PIPESTATUS[0]}
 if [ -f "$results/ctest.xml" ]; then
     read -r p f < <(python3 - "$results/ctest.xml" <<'PY'

@@ -17,8 +17,8 @@ framework::Shortcut floating_shortcut_space() {
 
 std::expected<void, std::string> setup_app(framework::AppHandle& app) {
     // A combination another program holds stays inactive; the other one still works.
-    (void)app.shortcuts().register_shortcut(floating_shortcut_z());
-    (void)app.shortcuts().register_shortcut(floating_shortcut_space());
+    (void)app.shortcuts().register_shortcut(floating_shortcut_z(), "Call MOXEN");
+    (void)app.shortcuts().register_shortcut(floating_shortcut_space(), "Call MOXEN");
 
     auto main = config::to_window_config(shell::main_window_settings());
     main.on_page_load = [app](framework::Window& window, const framework::PageLoadEvent& event) mutable {

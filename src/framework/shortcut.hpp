@@ -29,7 +29,9 @@ class GlobalShortcuts {
 public:
     virtual ~GlobalShortcuts() = default;
     // Fails when the combination cannot be grabbed (held by another client, no X server, unknown code).
-    virtual std::expected<void, std::string> register_shortcut(const Shortcut& shortcut) = 0;
+    // `description` says what the shortcut does, for a desktop that asks the user to confirm it.
+    virtual std::expected<void, std::string> register_shortcut(const Shortcut& shortcut,
+                                                               const std::string& description = {}) = 0;
     virtual std::expected<void, std::string> unregister_shortcut(const Shortcut& shortcut) = 0;
     virtual bool is_registered(const Shortcut& shortcut) const = 0;
 };

@@ -2,11 +2,11 @@
 # guard, and the updater against signed releases. The page benchmark runs on demand: `cmake --build <dir> --target
 # orvane-pages-bench`.
 if(TARGET orvane-desktop)
-    orvane_e2e_test(bridge_flow test_bridge_flow.py ARGS $<TARGET_FILE:orvane-desktop> TIMEOUT 240)
+    orvane_e2e_test(bridge_flow test_bridge_flow.py ARGS $<TARGET_FILE:orvane-desktop> TIMEOUT 600)
     orvane_e2e_test(bridge_guard test_bridge_guard.py ARGS $<TARGET_FILE:orvane-desktop>)
     # Signs releases with the minisign tool (scripts/debian-packages.txt) under a key made at test time.
     orvane_e2e_test(updater_flow test_updater_flow.py ARGS $<TARGET_FILE:orvane-desktop> ${ORVANE_UPDATER_PUBKEY}
-                    TIMEOUT 240)
+                    TIMEOUT 600)
 
     add_custom_target(orvane-pages-bench
         COMMAND ${CMAKE_COMMAND} -E env ${E2E_ENV} ${E2E_RUNNER} ${E2E_PYTHON}

@@ -11,6 +11,7 @@ Usage: test_updater_flow.py <orvane-desktop> <Base64 of the configured public-ke
 """
 
 import base64
+import contextlib
 import os
 import shutil
 import subprocess
@@ -167,6 +168,15 @@ def refusals(fx, page):
     assert release.untouched()
 
 
+@contextlib.contextmanager
+def release_on_exit(gate):
+    """A held answer is released when the check ends, whether it passed or not."""
+    try:
+        yield
+    finally:
+        gate.set()
+
+
 def check_banner_shows_a_refused_install_and_continues(fx):
     release, api, service = fx.release, fx.api, fx.service
     package = b"tampered release " * 1000
@@ -175,12 +185,12 @@ def check_banner_shows_a_refused_install_and_continues(fx):
     held = service.routes[("GET", path)]
 
     def slow(request):
-        gate.wait(60)
+        gate.wait()
         return held(request)
 
     service.route("GET", path, slow)
     api.manifest = manifest(SERVICE + path, release.sign(package, name="slow"))
-    with fx.app(log_name="banner") as app:
+    with fx.app(log_name="banner") as app, release_on_exit(gate):
         splash = app.splash()
         ui.wait_text(splash, f"Update v{NEW_VERSION} ready")
         ui.click(splash, "button", "Install & Restart")
@@ -223,18 +233,16 @@ def main(built, configured_key):
     release = Release(built, configured_key)
     service = StandInService()
     api = ServiceApi(service)
-    # "main" never finishes loading, so the splash leaves only at its deadline or when told to.
+    # "main" never finishes loading, so the splash leaves only at its deadline or when told to. The start page is
+    # held until the checks end, however long a busy machine makes them take.
     never = threading.Event()
     def start_page(request):
-        never.wait(90)
+        never.wait()
         return console_page(request)
 
     service.route("GET", "/orvane/workspace", start_page)
-    with service:
-        try:
-            return run_checks(globals(), Fixture(release, service, api))
-        finally:
-            never.set()
+    with service, release_on_exit(never):
+        return run_checks(globals(), Fixture(release, service, api))
 
 
 if __name__ == "__main__":

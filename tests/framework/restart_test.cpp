@@ -82,11 +82,13 @@ TEST(Restart, OldCopyEndsWithZeroAndANewCopyStartsWithTheSameArguments) {
     ASSERT_TRUE(WIFEXITED(status)) << "the old copy died with signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), 0);
 
-    // The new copy is detached from us; its last line says it ran to its end.
-    for (int i = 0; i < 600 && lines(log).size() < 3; ++i) {
+    // The new copy is detached from us; its last line says it ran to its end. A web engine can take long to start
+    // on a busy machine: the deadline only guards against a copy that never comes.
+    for (int i = 0; i < 3000 && lines(log).size() < 3; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
-    EXPECT_EQ(lines(log), (std::vector<std::string>{"first marker-argument", "second marker-argument", "second done"}));
+    EXPECT_EQ(lines(log), (std::vector<std::string>{"first marker-argument", "second marker-argument", "second done"}))
+        << "waited 300 s for the new copy to log its end";
     std::filesystem::remove_all(dir);
 }
 

@@ -29,6 +29,8 @@ struct Observed {
     std::vector<std::pair<std::string, std::string>> raw_answers; // callback, text
     std::vector<std::string> window_events;
     std::vector<std::string> local_loads;
+    bool raw_sent = false;
+    bool finishing = false;
     bool alpha_survived_close = false;
     bool beta_gone_after_close = false;
     std::string stale_handle_error;
@@ -61,6 +63,11 @@ const settle = (p) => p.then((v) => ({ok: true, value: v}), (e) => ({ok: false, 
     return "data:text/html;charset=utf-8," + QUrl::toPercentEncoding(QString::fromStdString(html)).toStdString();
 }
 
+void maybe_emit_ticks(fw::AppHandle& app);
+
+// Four of the raw messages below are answerable; the run ends once all four answers are in.
+constexpr std::size_t kRawAnswers = 4;
+
 bool reply_from_raw_message(fw::AppHandle& app) {
     // The "local" page registers no listeners, so the made-up document id below costs it nothing.
     const auto local = app.get_window("local");
@@ -72,11 +79,12 @@ bool reply_from_raw_message(fw::AppHandle& app) {
         return false;
     }
     QObject::connect(bridge, &fw::detail::PageBridge::response, bridge,
-                     [](const QString& doc, double callback, bool ok, const QString& text) {
+                     [app](const QString& doc, double callback, bool ok, const QString& text) mutable {
                          if (doc == QLatin1String("raw-doc")) {
                              observed.raw_answers.emplace_back(std::to_string(static_cast<long long>(callback)) +
                                                                    (ok ? "+" : "-"),
                                                                text.toStdString());
+                             maybe_emit_ticks(app);
                          }
                      });
     for (const char* message : {"not json", "[1,2]", "{\"cmd\":\"echo\"}", "{\"cmd\":5,\"callback\":11}",
@@ -88,6 +96,22 @@ bool reply_from_raw_message(fw::AppHandle& app) {
     const std::string long_name = "{\"cmd\":\"" + std::string(100000, 'a') + "\",\"callback\":14}";
     bridge->invoke(QStringLiteral("raw-doc"), QString::fromStdString(long_name));
     return true;
+}
+
+std::string missing_reports() {
+    std::string missing;
+    for (const char* name : {"local/calls", "alpha/ticks", "beta/ticks"}) {
+        if (!observed.reports.contains(name)) {
+            missing += std::string(" report ") + name + ";";
+        }
+    }
+    if (observed.remote.empty()) {
+        missing += " the remote page's results;";
+    }
+    if (observed.raw_answers.size() < kRawAnswers) {
+        missing += " " + std::to_string(kRawAnswers - observed.raw_answers.size()) + " answers to raw messages;";
+    }
+    return missing;
 }
 
 void finish(fw::AppHandle& app) {
@@ -118,8 +142,18 @@ void maybe_emit_ticks(fw::AppHandle& app) {
             }
         }).join();
     }
+    // The raw messages go to the local page's bridge once that page has reported, so its bridge exists.
+    if (observed.reports.contains("local/calls") && !observed.raw_sent) {
+        observed.raw_sent = true;
+        if (!reply_from_raw_message(app)) {
+            observed.run_error = "no bridge in window local";
+        }
+    }
     if (observed.reports.contains("alpha/ticks") && observed.reports.contains("beta/ticks") &&
-        observed.reports.contains("local/calls") && !observed.remote.empty() && !observed.raw_answers.empty()) {
+        observed.reports.contains("local/calls") && !observed.remote.empty() &&
+        observed.raw_answers.size() >= kRawAnswers && !observed.finishing) {
+        observed.finishing = true;
+        // A short grace period lets a stray answer or event that should not come show up before the checks.
         QTimer::singleShot(200, [app]() mutable { finish(app); });
     }
 }
@@ -179,15 +213,6 @@ public:
                     observed.reports[call.window->label() + "/" + name] =
                         call.args.contains("results") ? call.args["results"] : fw::Json();
                     call.resolve(nullptr);
-                    if (call.window->label() == "local" && name == "calls") {
-                        // The local page is loaded now: raw messages from its bridge count as a local page's.
-                        QTimer::singleShot(0, [app = call.app]() mutable {
-                            if (!reply_from_raw_message(app)) {
-                                observed.run_error = "no bridge in window local";
-                            }
-                            maybe_emit_ticks(app);
-                        });
-                    }
                     maybe_emit_ticks(call.app);
                 } else {
                     return false;
@@ -226,8 +251,12 @@ public:
                 if (auto again = app.build_window(window("alpha", fw::WebviewUrl::app("index.html"))); again) {
                     return std::unexpected("a second window with one label was built");
                 }
-                // Guards against a hang only; the test fails through its assertions.
-                QTimer::singleShot(90000, [app]() mutable { app.exit(3); });
+                // Guards against a hang only, generously for a busy machine; the test fails through its assertions
+                // and the error names what never came.
+                QTimer::singleShot(300000, [app]() mutable {
+                    observed.run_error = "timed out waiting for:" + missing_reports();
+                    app.exit(3);
+                });
                 return {};
             });
         auto code = builder.run(std::move(context));

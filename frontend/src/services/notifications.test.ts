@@ -12,6 +12,9 @@ import {
 } from './notifications';
 import { startServer, type TestServer } from './testing/httpServer';
 
+// Waits end when the awaited thing happens; the deadline only guards against one that never comes.
+const PATIENT = { timeout: 30_000 };
+
 const noAuth = { getSession: async () => null, refreshSession: async () => null };
 
 function bodyFrom(chunks: Uint8Array[]): ReadableStream<Uint8Array> {
@@ -259,7 +262,7 @@ describe('the reconnect loop', () => {
     const timers = scheduler();
     const loop = startNotificationLoop({ client, dedupe: new NotificationDedupe(), setUnreadCount: () => {}, ...timers });
     for (let i = 0; i < 5; i++) {
-      await vi.waitFor(() => expect(timers.waits).toHaveLength(i + 1));
+      await vi.waitFor(() => expect(timers.waits).toHaveLength(i + 1), PATIENT);
       timers.fire();
     }
     loop.stop();
@@ -277,9 +280,9 @@ describe('the reconnect loop', () => {
       const client = new OrvaneApiClient({ baseUrl: server.origin, platform: 'windows', auth: noAuth });
       const timers = scheduler();
       const loop = startNotificationLoop({ client, dedupe: new NotificationDedupe(), setUnreadCount: () => {}, ...timers });
-      await vi.waitFor(() => expect(server.requests).toHaveLength(1));
+      await vi.waitFor(() => expect(server.requests).toHaveLength(1), PATIENT);
       loop.stop();
-      await vi.waitFor(() => expect(closed).toBe(true));
+      await vi.waitFor(() => expect(closed).toBe(true), PATIENT);
       await new Promise((resolve) => setTimeout(resolve, 30));
       expect(timers.waits).toEqual([]);
       expect(server.requests).toHaveLength(1);
@@ -297,7 +300,7 @@ describe('the reconnect loop', () => {
       setUnreadCount: () => {},
       ...timers,
     });
-    await vi.waitFor(() => expect(timers.waits).toHaveLength(1));
+    await vi.waitFor(() => expect(timers.waits).toHaveLength(1), PATIENT);
     loop.stop();
     expect(timers.clearTimer).toHaveBeenCalledWith(1);
   });

@@ -19,6 +19,8 @@ export async function launchChromium(): Promise<Chromium> {
   const profile = mkdtempSync(join(tmpdir(), 'orvane-chromium-'));
   // Playwright takes the profile folder itself and passes it on as --user-data-dir.
   const context = await chromium.launchPersistentContext(profile, { ...LAUNCH, args: ['--headless', ...LAUNCH.args] });
+  // Waits end when the page gets there; the deadline only guards against a page that never does, on any machine.
+  context.setDefaultTimeout(120_000);
   mkdirSync(ARTIFACTS, { recursive: true });
   return {
     context,

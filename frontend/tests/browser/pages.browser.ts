@@ -54,7 +54,7 @@ describe('built front end in Chromium, outside the program', () => {
     expect(await page.locator('.ov-splash-update').count()).toBe(0);
     await page.screenshot({ path: join(ARTIFACTS, 'splash.png') });
 
-    await page.waitForURL(CONSOLE_START_URL, { timeout: 10_000 });
+    await page.waitForURL(CONSOLE_START_URL, { timeout: 120_000 });
     expect(Date.now() - started).toBeGreaterThanOrEqual(1_340);
     expect(consoleRequests).toEqual([CONSOLE_START_URL]);
     expect(await page.evaluate(() => history.length)).toBe(entries);

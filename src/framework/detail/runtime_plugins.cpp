@@ -64,7 +64,7 @@ std::expected<bool, std::string> Runtime::init_plugins() {
             // get_current() for them.
             deep_link_service_->announce(deep_link_service_->current());
         } else if (plugin.name == "global-shortcut") {
-            shortcut_service_ = std::make_unique<services::GlobalShortcuts>();
+            shortcut_service_ = services::make_global_shortcuts();
             connect(shortcut_service_.get(), &services::GlobalShortcuts::triggered, this,
                     [this, handler = plugin.on_shortcut](const services::Shortcut& fired, bool pressed) {
                         if (!handler) {

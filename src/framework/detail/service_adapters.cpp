@@ -84,7 +84,8 @@ class ShortcutsAdapter final : public GlobalShortcuts {
 public:
     explicit ShortcutsAdapter(services::GlobalShortcuts* service) : service_(service) {}
 
-    std::expected<void, std::string> register_shortcut(const Shortcut& shortcut) override {
+    std::expected<void, std::string> register_shortcut(const Shortcut& shortcut,
+                                                       const std::string& description = {}) override {
         if (service_ == nullptr) {
             return std::unexpected("the global-shortcut service is not registered");
         }
@@ -92,7 +93,7 @@ public:
         if (!made) {
             return std::unexpected(made.error().toStdString());
         }
-        if (auto registered = service_->register_shortcut(*made); !registered) {
+        if (auto registered = service_->register_shortcut(*made, QString::fromStdString(description)); !registered) {
             return std::unexpected(registered.error().toStdString());
         }
         return {};

@@ -27,36 +27,34 @@ struct Shortcut {
 // Alt and Meta is set.
 std::optional<quint32> shortcut_id(Qt::KeyboardModifiers modifiers, const QString& code);
 std::expected<Shortcut, QString> make_shortcut(Qt::KeyboardModifiers modifiers, const QString& code);
+// Fails when the code or modifiers are not supported or the id does not follow the rule above.
+std::expected<void, QString> validate_shortcut(const Shortcut& shortcut);
 
 // X keysym (US layout) for a W3C code, or nothing when the code is not supported.
 std::optional<quint32> keysym_for_code(const QString& code);
 
-// Key grabs on the X root window over a connection of its own. Events arrive through a socket notifier on
-// that connection, on the thread that owns this object.
-class GlobalShortcuts final : public QObject {
+// Where system-wide shortcuts come from. `triggered` reports a press and, where the source tells it, the
+// release of a registered combination, on the thread that owns the object.
+class GlobalShortcuts : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(GlobalShortcuts)
 
 public:
-    explicit GlobalShortcuts(QObject* parent = nullptr);
-    ~GlobalShortcuts() override;
+    using QObject::QObject;
 
-    // Fails when there is no X display, the code or modifiers are not supported, the combination is already
-    // registered here, or another client holds the grab.
-    std::expected<void, QString> register_shortcut(const Shortcut& shortcut);
-    void unregister_shortcut(const Shortcut& shortcut);
-    bool is_registered(const Shortcut& shortcut) const;
+    // `description` says what the shortcut does, for desktops that ask the user to confirm it. A failure means
+    // the shortcut will never fire; a backend that learns of a refusal only later drops the shortcut then.
+    virtual std::expected<void, QString> register_shortcut(const Shortcut& shortcut,
+                                                           const QString& description = {}) = 0;
+    virtual void unregister_shortcut(const Shortcut& shortcut) = 0;
+    virtual bool is_registered(const Shortcut& shortcut) const = 0;
 
 signals:
     void triggered(orvane::framework::services::Shortcut shortcut, bool pressed);
-
-private:
-    void drain_events();
-    void handle_key(quint8 keycode, quint16 state, bool pressed);
-
-    struct X11;
-    std::unique_ptr<X11> x11_;
 };
+
+// The desktop's GlobalShortcuts portal when the session bus offers one, key grabs on the X root window otherwise.
+std::unique_ptr<GlobalShortcuts> make_global_shortcuts(QObject* parent = nullptr);
 
 } // namespace orvane::framework::services
 

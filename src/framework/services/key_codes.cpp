@@ -102,4 +102,15 @@ std::expected<Shortcut, QString> make_shortcut(Qt::KeyboardModifiers modifiers, 
     return Shortcut{modifiers, code, *id};
 }
 
+std::expected<void, QString> validate_shortcut(const Shortcut& shortcut) {
+    const auto id = shortcut_id(shortcut.modifiers, shortcut.code);
+    if (!id) {
+        return std::unexpected(QStringLiteral("unsupported shortcut \"%1\"").arg(shortcut.code));
+    }
+    if (*id != shortcut.id) {
+        return std::unexpected(QStringLiteral("shortcut id does not match its modifiers and key"));
+    }
+    return {};
+}
+
 } // namespace orvane::framework::services

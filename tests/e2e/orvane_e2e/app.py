@@ -6,6 +6,7 @@ import subprocess
 import time
 
 from .cdp import DevTools
+from .testing import patient
 
 CONSOLE_HOST = os.environ.get("ORVANE_CONSOLE_HOST", "console.orvane.test")
 CONSOLE_ORIGIN = f"https://{CONSOLE_HOST}"
@@ -67,7 +68,7 @@ class App:
         return self
 
     def wait_exit(self, timeout=30.0):
-        return self.process.wait(timeout)
+        return self.process.wait(patient(timeout))
 
     def running(self):
         return self.process is not None and self.process.poll() is None
@@ -100,7 +101,7 @@ class App:
         env = dict(self.env)
         env["QTWEBENGINE_REMOTE_DEBUGGING"] = f"127.0.0.1:{free_port()}"
         began = time.monotonic()
-        done = subprocess.run([self.executable, *args], env=env, capture_output=True, timeout=timeout,
+        done = subprocess.run([self.executable, *args], env=env, capture_output=True, timeout=patient(timeout),
                               cwd=cwd or os.environ.get("HOME", "/"))
         return done.returncode, time.monotonic() - began, (done.stdout + done.stderr).decode(errors="replace")
 

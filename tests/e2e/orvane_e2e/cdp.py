@@ -7,6 +7,8 @@ import urllib.request
 
 import websocket
 
+from .testing import deadline_after, patient
+
 
 class JsError(Exception):
     pass
@@ -16,7 +18,8 @@ class Page:
     def __init__(self, target):
         self.target = target
         self._ids = itertools.count(1)
-        self._socket = websocket.create_connection(target["webSocketDebuggerUrl"], timeout=30, suppress_origin=True)
+        self._socket = websocket.create_connection(target["webSocketDebuggerUrl"], timeout=patient(30),
+                                                     suppress_origin=True)
 
     def close(self):
         self._socket.close()
@@ -24,10 +27,13 @@ class Page:
     def call(self, method, params=None, timeout=30.0):
         message_id = next(self._ids)
         self._socket.send(json.dumps({"id": message_id, "method": method, "params": params or {}}))
-        deadline = time.monotonic() + timeout
+        deadline = deadline_after(timeout)
         while True:
             self._socket.settimeout(max(0.1, deadline - time.monotonic()))
-            reply = json.loads(self._socket.recv())
+            try:
+                reply = json.loads(self._socket.recv())
+            except websocket.WebSocketTimeoutException:
+                raise AssertionError(f"timed out waiting for the answer to {method}") from None
             if reply.get("id") == message_id:
                 if "error" in reply:
                     raise JsError(f"{method}: {reply['error']}")
@@ -56,7 +62,7 @@ class Page:
         return ("ok" if outcome["ok"] else "error", outcome["v"])
 
     def wait_for(self, expression, timeout=20.0, interval=0.1):
-        deadline = time.monotonic() + timeout
+        deadline = deadline_after(timeout)
         last = None
         while time.monotonic() < deadline:
             try:
@@ -81,7 +87,7 @@ class DevTools:
             return [t for t in json.load(reply) if t.get("type") == "page"]
 
     def wait_target(self, predicate, timeout=30.0, description="target"):
-        deadline = time.monotonic() + timeout
+        deadline = deadline_after(timeout)
         seen = []
         while time.monotonic() < deadline:
             try:
@@ -98,7 +104,7 @@ class DevTools:
         return Page(self.wait_target(predicate, timeout, description))
 
     def wait_gone(self, predicate, timeout=20.0):
-        deadline = time.monotonic() + timeout
+        deadline = deadline_after(timeout)
         while time.monotonic() < deadline:
             try:
                 if not any(predicate(t) for t in self.targets()):

@@ -3,12 +3,14 @@
 import subprocess
 import time
 
+from .testing import deadline_after
+
 SERVICE = "app.veldaro.orvane.desktop"
 CHUNK = 900
 
 
 def wait_ready(timeout=20.0):
-    deadline = time.monotonic() + timeout
+    deadline = deadline_after(timeout)
     while time.monotonic() < deadline:
         reply = subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
                                 "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner",

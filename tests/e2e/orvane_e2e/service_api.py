@@ -19,6 +19,7 @@ import time
 from urllib.parse import parse_qs
 
 from .standin import Response
+from .testing import patient
 
 CONNECTOR_PREFIX = "ov_bridge_"
 LOCAL_ORIGINS = ("orvane-app://orvane.localhost",)
@@ -190,13 +191,13 @@ class ServiceApi:
 
     def wait_result(self, job_id, timeout=20.0):
         with self._changed:
-            if not self._changed.wait_for(lambda: job_id in self.results, timeout):
+            if not self._changed.wait_for(lambda: job_id in self.results, patient(timeout)):
                 raise AssertionError(f"no complete call for job {job_id}")
             return self.results[job_id]
 
     def wait_tunnels(self, count, timeout=20.0):
         with self._changed:
-            if not self._changed.wait_for(lambda: len(self.tunnels) >= count, timeout):
+            if not self._changed.wait_for(lambda: len(self.tunnels) >= count, patient(timeout)):
                 raise AssertionError(f"expected {count} tunnels, have {self.tunnels}")
             return [dict(t) for t in self.tunnels]
 

@@ -14,6 +14,8 @@ from dataclasses import dataclass, field
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 from urllib.parse import urlsplit
 
+from .testing import patient
+
 
 @dataclass
 class Request:
@@ -128,7 +130,7 @@ class StandInService:
                         return index
                 return None
 
-            self._changed.wait_for(lambda: found() is not None, timeout)
+            self._changed.wait_for(lambda: found() is not None, patient(timeout))
             index = found()
             if index is None:
                 raise AssertionError(f"no request for {path!r}; seen: {[r.path for r in self.requests]}")

@@ -1,13 +1,27 @@
 """A tiny runner: a test script defines check_* functions; they run in order and the script exits 0 or 1."""
 
 import inspect
+import os
 import sys
 import time
 import traceback
 
+# Every deadline in these tests only guards against something that never comes; the tests wait for the event
+# itself. On a busy or small machine a web engine may take many times longer to start or answer, so each deadline
+# is stretched by this factor.
+PATIENCE = float(os.environ.get("ORVANE_E2E_PATIENCE", "4"))
+
+
+def patient(seconds):
+    return seconds * PATIENCE
+
+
+def deadline_after(seconds):
+    return time.monotonic() + patient(seconds)
+
 
 def wait_until(condition, timeout=20.0, interval=0.1, message="condition"):
-    deadline = time.monotonic() + timeout
+    deadline = deadline_after(timeout)
     while time.monotonic() < deadline:
         value = condition()
         if value:

@@ -4,6 +4,8 @@ import re
 import subprocess
 import time
 
+from .testing import deadline_after
+
 
 def xdotool(*args, check=True):
     done = subprocess.run(["xdotool", *args], capture_output=True, text=True, timeout=20)
@@ -18,7 +20,7 @@ def visible_windows(name):
 
 
 def wait_visible_count(name, count, timeout=20.0):
-    deadline = time.monotonic() + timeout
+    deadline = deadline_after(timeout)
     found = []
     while time.monotonic() < deadline:
         found = visible_windows(name)
@@ -56,7 +58,7 @@ def tray_icons():
 
 def tray_icon(timeout=30.0):
     """The first icon in the tray host, waiting for it to be embedded."""
-    deadline = time.monotonic() + timeout
+    deadline = deadline_after(timeout)
     while time.monotonic() < deadline:
         icons = tray_icons()
         if icons:
@@ -75,7 +77,7 @@ def choose_tray_menu_item(position, icon=None, timeout=10.0):
     """Opens the tray menu with a right click and activates the item at `position` (1-based, enabled items)
     with the keyboard, as a user without a mouse would."""
     before = set(visible_windows(""))
-    deadline = time.monotonic() + timeout
+    deadline = deadline_after(timeout)
     menu = set()
     while time.monotonic() < deadline and not menu:
         # Right after a menu closes, Qt may still be releasing its grab and drop the press; click again.

@@ -4,6 +4,9 @@ import { MemoryStorage } from '../testing/memoryStorage';
 import { normalizeSession, OrvaneAuthClient } from './client';
 import { type AuthSession, AuthSessionStorage, SESSION_FALLBACK_KEY } from './session-storage';
 
+// Waits end when the awaited thing happens; the deadline only guards against one that never comes.
+const PATIENT = { timeout: 30_000 };
+
 const NOW = Date.UTC(2026, 0, 1);
 let handler: (req: RecordedRequest) => Reply | Promise<Reply> = () => json(200, {});
 let server: TestServer;
@@ -239,7 +242,7 @@ describe('getSession and refreshSession', () => {
     const release = holdRefreshes();
     const client = auth();
     const pending = [client.getSession(), client.getSession(), client.getSession()];
-    await vi.waitFor(() => expect(server.requests).toHaveLength(1));
+    await vi.waitFor(() => expect(server.requests).toHaveLength(1), PATIENT);
     release();
     const [a, b, c] = await Promise.all(pending);
     expect(a).toEqual(b);
@@ -256,7 +259,7 @@ describe('getSession and refreshSession', () => {
     const release = holdRefreshes();
     const storage = new AuthSessionStorage();
     const first = auth({ storage, appVersion: '1.7.0' }).getSession();
-    await vi.waitFor(() => expect(server.requests).toHaveLength(1));
+    await vi.waitFor(() => expect(server.requests).toHaveLength(1), PATIENT);
     const second = auth({ storage, appVersion: '1.11.0' }).getSession();
     release();
     expect((await first)?.accessToken).toBe('a2');

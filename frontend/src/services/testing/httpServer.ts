@@ -64,6 +64,9 @@ export async function startServer(handler: Handler = () => ({ status: 200, body:
       res.end(String(error));
     }
   });
+  // The server never closes an idle connection itself: a client that reuses a connection just as the server's
+  // keep-alive time ends gets "fetch failed", which a busy machine makes likely. The client closes idle ones.
+  server.keepAliveTimeout = 0;
   await new Promise<void>((resolve) => server.listen(0, '127.0.0.1', resolve));
   const { port } = server.address() as AddressInfo;
   return {

@@ -1,4 +1,4 @@
-#include "framework/services/global_shortcuts.hpp"
+#include "framework/services/x11_global_shortcuts.hpp"
 #include "xvfb_display.hpp"
 
 #include <QProcess>
@@ -15,8 +15,8 @@ protected:
     void SetUp() override {
         display_ = std::make_unique<testing::XvfbDisplay>();
         ASSERT_TRUE(display_->ok()) << "Xvfb did not start";
-        shortcuts_ = std::make_unique<GlobalShortcuts>();
-        QObject::connect(shortcuts_.get(), &GlobalShortcuts::triggered, &receiver_,
+        shortcuts_ = std::make_unique<X11GlobalShortcuts>();
+        QObject::connect(shortcuts_.get(), &X11GlobalShortcuts::triggered, &receiver_,
                          [this](const Shortcut& s, bool pressed) {
                              events_.append({s, pressed});
                          });
@@ -34,7 +34,7 @@ protected:
     }
 
     std::unique_ptr<testing::XvfbDisplay> display_;
-    std::unique_ptr<GlobalShortcuts> shortcuts_;
+    std::unique_ptr<X11GlobalShortcuts> shortcuts_;
     QObject receiver_;
     QList<std::pair<Shortcut, bool>> events_;
 };
@@ -78,7 +78,7 @@ TEST_F(GlobalShortcutsTest, OtherCombinationsAreNotReported) {
 }
 
 TEST_F(GlobalShortcutsTest, CombinationHeldByAnotherClientFailsToRegister) {
-    GlobalShortcuts other;
+    X11GlobalShortcuts other;
     ASSERT_TRUE(other.register_shortcut(ctrl_shift("KeyZ")).has_value());
     const auto result = shortcuts_->register_shortcut(ctrl_shift("KeyZ"));
     ASSERT_FALSE(result.has_value());
@@ -101,7 +101,7 @@ TEST_F(GlobalShortcutsTest, RefusesDuplicatesAndForgedIds) {
 TEST(GlobalShortcutsWithoutDisplay, RegistrationFails) {
     const QByteArray saved = qgetenv("DISPLAY");
     qunsetenv("DISPLAY");
-    GlobalShortcuts shortcuts;
+    X11GlobalShortcuts shortcuts;
     EXPECT_FALSE(shortcuts.register_shortcut(ctrl_shift("KeyZ")).has_value());
     if (!saved.isNull()) {
         qputenv("DISPLAY", saved);
