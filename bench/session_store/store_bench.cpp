@@ -1,6 +1,7 @@
-// Run plain for the file figures and through tests/support/keyring-session.sh for the keyring figures. The NoService
-// figures: with DBUS_SESSION_BUS_ADDRESS unset (no bus at all), or under `dbus-run-session` on a headless machine
-// (the keyring is activatable but has no unlocked collection, so every write is refused).
+// Run plain for the file figures and through tests/support/keyring-session.sh for the keyring figures (Keyring*: one
+// store, so one service connection, for all rounds; CommandKeyring*: the default commands, each connecting afresh). The
+// NoService figures: with DBUS_SESSION_BUS_ADDRESS unset (no bus at all), or under `dbus-run-session` on a headless
+// machine (the keyring is activatable but has no unlocked collection, so every write is refused).
 #include "session_store/commands.hpp"
 #include "session_store/secret_service_store.hpp"
 
@@ -65,6 +66,31 @@ void BM_KeyringGet(benchmark::State& state) {
     run_set_get(state, store, true);
 }
 
+// One whole command as the program runs it: bus probe, a fresh service proxy and session, then the entries.
+void run_command(benchmark::State& state, bool get) {
+    if (!ss::probe_secret_service())
+        return state.SkipWithError("no Secret Service: run through keyring-session.sh");
+    Folder folder;
+    ::setenv("XDG_DATA_HOME", folder.path.c_str(), 1);
+    if (!ss::auth_store_set(typical_session))
+        return state.SkipWithError("set failed");
+    for (auto _ : state) {
+        if (get)
+            benchmark::DoNotOptimize(ss::auth_store_get());
+        else
+            benchmark::DoNotOptimize(ss::auth_store_set(typical_session));
+    }
+    ss::auth_store_clear();
+}
+
+void BM_CommandKeyringSet(benchmark::State& state) {
+    run_command(state, false);
+}
+
+void BM_CommandKeyringGet(benchmark::State& state) {
+    run_command(state, true);
+}
+
 void BM_FileSet(benchmark::State& state) {
     ss::UnavailableStore store("not used");
     run_set_get(state, store, false);
@@ -105,6 +131,8 @@ void BM_NoServiceSet(benchmark::State& state) {
 
 BENCHMARK(BM_KeyringSet)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KeyringGet)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CommandKeyringSet)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CommandKeyringGet)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FileSet)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FileGet)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_NoServiceGet)->Unit(benchmark::kMicrosecond);

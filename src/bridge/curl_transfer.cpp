@@ -28,6 +28,14 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
         if (code >= 200 && !transfer.headers_done) {
             transfer.headers_done = true;
             transfer.status = static_cast<std::uint16_t>(code);
+            if (transfer.policy.on_status) {
+                try {
+                    transfer.policy.on_status(transfer.status);
+                } catch (...) {
+                    transfer.failure = std::current_exception();
+                    return 0;
+                }
+            }
             if (transfer.policy.only_for_success && (code < 200 || code > 299)) {
                 // Ends the transfer here: this reply's body is never read.
                 transfer.body_skipped = true;
@@ -41,6 +49,14 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
 std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
     auto& transfer = *static_cast<Transfer*>(user);
     const std::size_t length = size * count;
+    if (transfer.body.empty()) {
+        // A body of known length is kept in one piece: growing it by doubling would copy it and hold it twice.
+        curl_off_t announced = -1;
+        curl_easy_getinfo(transfer.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+        if (announced > 0) {
+            transfer.body.reserve(std::min(transfer.policy.keep_bytes, static_cast<std::size_t>(announced)));
+        }
+    }
     const std::size_t room = transfer.policy.keep_bytes - std::min(transfer.policy.keep_bytes, transfer.body.size());
     transfer.body.append(data, std::min(room, length));
     if (length > room) {
@@ -64,11 +80,12 @@ void CurlHeaderList::append(const std::string& line) {
 }
 
 void configure_transfer(Transfer& transfer, const HttpRequest& request, CurlHeaderList& headers,
-                        std::chrono::milliseconds timeout) {
+                        std::chrono::milliseconds timeout, const std::string& proxy) {
     CURL* easy = transfer.easy;
     const std::string url = without_fragment(request.url);
     curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_PROXY, proxy.c_str());
     curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout.count()));

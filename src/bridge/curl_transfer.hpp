@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <curl/curl.h>
+#include <exception>
 
 namespace orvane::bridge {
 
@@ -18,6 +19,8 @@ struct Transfer {
     bool overflow = false;
     std::uint16_t status = 0;
     std::string body;
+    // What on_status threw; it cannot pass through libcurl, so it is thrown again once the transfer is over.
+    std::exception_ptr failure;
 };
 
 class CurlHeaderList {
@@ -33,7 +36,8 @@ private:
     curl_slist* list_ = nullptr;
 };
 
+// proxy: for CURLOPT_PROXY, "" for a direct connection (libcurl's own reading of the environment is then off).
 void configure_transfer(Transfer& transfer, const HttpRequest& request, CurlHeaderList& headers,
-                        std::chrono::milliseconds timeout);
+                        std::chrono::milliseconds timeout, const std::string& proxy);
 
 } // namespace orvane::bridge

@@ -69,7 +69,9 @@ HttpOutcome CurlTransport::send(const HttpRequest& request, const BodyPolicy& po
     curl_easy_reset(easy);
     Transfer transfer(easy, policy);
     CurlHeaderList headers;
-    configure_transfer(transfer, request, headers, settings_.timeout);
+    const std::string url = request.url.substr(0, request.url.find('#'));
+    const std::string proxy = proxy_.for_url(url);
+    configure_transfer(transfer, request, headers, settings_.timeout, proxy);
 
     if (curl_multi_add_handle(multi, easy) != CURLM_OK) {
         return HttpFailure{sending_error_text(request.url)};
@@ -96,6 +98,9 @@ HttpOutcome CurlTransport::send(const HttpRequest& request, const BodyPolicy& po
         }
     }
     curl_multi_remove_handle(multi, easy);
+    if (transfer.failure) {
+        std::rethrow_exception(transfer.failure);
+    }
     return finish(transfer, code, request, policy);
 }
 

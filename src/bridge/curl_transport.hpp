@@ -1,6 +1,7 @@
 #pragma once
 
 #include "bridge/http_transport.hpp"
+#include "bridge/system_proxy.hpp"
 
 #include <chrono>
 #include <expected>
@@ -13,8 +14,9 @@ struct CurlSettings {
     std::chrono::milliseconds timeout{20000};
 };
 
-// libcurl client: HTTP/1.1 only, no redirects, TLS 1.2 or newer against the system's roots, proxy from the
-// environment, Accept "*/*" by default, no user agent, no compression, connections reused for its whole life.
+// libcurl client: HTTP/1.1 only, no redirects, TLS 1.2 or newer against the system's roots, the proxy of the
+// system's settings (environment and desktop, through libproxy) for every URL alike, Accept "*/*" by default, no user
+// agent, no compression, connections reused for its whole life.
 class CurlTransport final : public HttpTransport {
 public:
     static std::expected<std::unique_ptr<CurlTransport>, std::string> create(CurlSettings settings = {});
@@ -30,6 +32,7 @@ private:
     void* multi_;
     void* easy_;
     CurlSettings settings_;
+    SystemProxy proxy_;
 };
 
 } // namespace orvane::bridge

@@ -15,7 +15,7 @@ namespace {
 
 // The daemon's wait points; reading a body happens inside the request that fetches it.
 enum class State {
-    Polling,        // the poll call, its reply body included
+    Polling,        // the poll call; the ping is recorded when its status arrives, then its body is read
     PostingBlocked, // the complete call for a refused job, then the next poll at once
     Forwarding,     // the job's request to the local service, then its complete call
     Pausing,        // the 2 s timer
@@ -75,9 +75,26 @@ private:
         push_log(manager_, app_, "error", std::move(text));
     }
 
+    void record_ping() {
+        auto state = manager_.lock();
+        state->status.last_ping_at = now_ms();
+        state->status.last_error.reset();
+        emit_status(app_, state->status);
+    }
+
     State poll() {
-        const BodyPolicy policy{
-            .only_for_success = true, .keep_bytes = max_poll_reply_bytes, .overflow_is_failure = true};
+        bool pinged = false;
+        // The ping lands as soon as a 2xx status is in: a body that trickles in, or a stop while it does, must not
+        // hold it back.
+        const BodyPolicy policy{.only_for_success = true,
+                                .keep_bytes = max_poll_reply_bytes,
+                                .overflow_is_failure = true,
+                                .on_status = [&](std::uint16_t status) {
+                                    if (status >= 200 && status <= 299) {
+                                        record_ping();
+                                        pinged = true;
+                                    }
+                                }};
         HttpOutcome outcome = http_.send(service_call(write_poll_request({inputs_.tunnel_id})), policy, stop_);
         if (std::holds_alternative<HttpAborted>(outcome)) {
             return State::Stopped;
@@ -92,11 +109,8 @@ private:
                                 std::string(reason_phrase(response.status)));
             return State::Pausing;
         }
-        {
-            auto state = manager_.lock();
-            state->status.last_ping_at = now_ms();
-            state->status.last_error.reset();
-            emit_status(app_, state->status);
+        if (!pinged) {
+            record_ping();
         }
         if (!response.body) {
             return State::Pausing;
@@ -115,7 +129,8 @@ private:
 
     // False when an abort landed while the call was under way.
     bool post_result(BridgeJobResult result) {
-        const BodyPolicy discard{.only_for_success = false, .keep_bytes = 0, .overflow_is_failure = false};
+        const BodyPolicy discard{
+            .only_for_success = false, .keep_bytes = 0, .overflow_is_failure = false, .on_status = {}};
         // The reply, its status and any failure are discarded: results are never retried.
         return !std::holds_alternative<HttpAborted>(http_.send(service_call(write_job_result(result)), discard, stop_));
     }
@@ -129,8 +144,10 @@ private:
     State forward() {
         PreparedJob job = std::move(*job_);
         job_.reset();
-        const BodyPolicy keep{
-            .only_for_success = false, .keep_bytes = result_text_max_bytes, .overflow_is_failure = false};
+        const BodyPolicy keep{.only_for_success = false,
+                              .keep_bytes = result_text_max_bytes,
+                              .overflow_is_failure = false,
+                              .on_status = {}};
         HttpOutcome outcome = http_.send(build_job_request(job), keep, stop_);
         if (std::holds_alternative<HttpAborted>(outcome)) {
             return State::Stopped;

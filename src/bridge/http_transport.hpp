@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -29,6 +30,8 @@ struct BodyPolicy {
     std::size_t keep_bytes = SIZE_MAX;
     // When more than keep_bytes arrive, report the body as unreadable instead of cut short.
     bool overflow_is_failure = false;
+    // Called once with the final status, as soon as the headers are in and before the body is read.
+    std::function<void(std::uint16_t)> on_status;
 };
 
 struct HttpResponse {

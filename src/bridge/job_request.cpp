@@ -51,7 +51,7 @@ HttpRequest build_job_request(const PreparedJob& job) {
         }
     }
     if (job.payload.body) {
-        request.body = write_job_body(*job.payload.body);
+        request.body = *job.payload.body;
         if (!has_content_type) {
             request.headers.emplace_back("Content-Type", "application/json");
         }

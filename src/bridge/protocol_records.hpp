@@ -20,8 +20,8 @@ struct BridgeJobPayload {
     std::string target;
     std::optional<std::string> method;
     std::optional<std::string> path;
-    // Re-serialised when forwarded: keys sorted, a repeated key keeps its last value.
-    std::optional<nlohmann::json> body;
+    // Compact JSON text as the local service receives it: keys sorted, a repeated key keeps its last value.
+    std::optional<std::string> body;
     std::optional<std::unordered_map<std::string, std::string>> headers;
 };
 
@@ -53,7 +53,7 @@ std::expected<PollResponse, std::string> read_poll_response(std::string_view bod
 
 std::string write_poll_request(const BridgePollRequest& request);
 std::string write_job_result(const BridgeJobResult& result);
-// The job body as the local service receives it.
+// A JSON value as the local service receives a job body.
 std::string write_job_body(const nlohmann::json& body);
 
 // Response bytes to the text posted back: UTF-8 with replacement, capped at 65000 characters.

@@ -1,32 +1,35 @@
 #include "bridge/unicode_text.hpp"
 
-#include <locale>
-#include <stdexcept>
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
 
 namespace orvane::bridge {
+namespace {
+
+void append_upper(std::string& out, std::string_view valid) {
+    // The root locale: the full mapping of the Unicode data, without the Turkish or Lithuanian rules.
+    icu::UnicodeString::fromUTF8(icu::StringPiece(valid.data(), static_cast<int32_t>(valid.size())))
+        .toUpper(icu::Locale::getRoot())
+        .toUTF8String(out);
+}
+
+} // namespace
 
 std::string to_upper_full(std::string_view text) {
-    static const std::locale utf8 = [] {
-        try {
-            return std::locale("C.UTF-8");
-        } catch (const std::runtime_error&) {
-            return std::locale::classic();
-        }
-    }();
     std::string out;
     out.reserve(text.size());
+    std::size_t run = 0;
     std::size_t pos = 0;
     while (pos < text.size()) {
         const url::Utf8Char decoded = url::decode_utf8_at(text, pos);
         if (!decoded.valid) {
+            append_upper(out, text.substr(run, pos - run));
             out.append(text.substr(pos, decoded.length));
-        } else if (decoded.code == U'\u00DF') {
-            out.append("SS"); // the one common character whose upper case is two characters
-        } else {
-            url::append_utf8(out, static_cast<char32_t>(std::toupper(static_cast<wchar_t>(decoded.code), utf8)));
+            run = pos + decoded.length;
         }
         pos += decoded.length;
     }
+    append_upper(out, text.substr(run));
     return out;
 }
 

@@ -11,7 +11,7 @@ namespace orvane::bridge {
 using url::decode_utf8_lossy;
 using url::trim_white_space;
 
-// Upper-cases by the platform's Unicode case table (plus the sharp s); invalid bytes are kept as they are.
+// Upper-cases by the full Unicode case mapping ("ﬁ" gives "FI"); invalid bytes are kept as they are.
 std::string to_upper_full(std::string_view text);
 
 } // namespace orvane::bridge

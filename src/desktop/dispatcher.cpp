@@ -1,13 +1,14 @@
 #include "desktop/dispatcher.hpp"
 
 #include "bridge/commands.hpp"
-#include "framework/app_handle.hpp"
 #include "desktop/bridge_events.hpp"
 #include "desktop/console_routes.hpp"
 #include "desktop/detached_window.hpp"
 #include "desktop/guard.hpp"
 #include "desktop/main_window.hpp"
+#include "desktop/session_commands.hpp"
 #include "desktop/tool_windows.hpp"
+#include "framework/app_handle.hpp"
 #include "session_store/commands.hpp"
 #include "shell/command_table.hpp"
 
@@ -25,6 +26,7 @@ struct Supplied {
     framework::AppHandle& app;
     const framework::Window& window;
     bridge::BridgeManager& manager;
+    framework::Invoke& call;
 };
 
 using Body = Result (*)(Supplied&, const shell::CollectedArgs&);
@@ -67,29 +69,37 @@ Result bridge_status(Supplied& in, const shell::CollectedArgs&) {
     return status_result(bridge::bridge_status(in.manager));
 }
 
+// The store commands run on the store's own thread and answer the page when they end; what these bodies return
+// is not used once run_session_command has taken the call.
 Result auth_store_get(Supplied& in, const shell::CollectedArgs&) {
     if (auto allowed = ensure_local_window(in.window); !allowed) {
         return std::unexpected(allowed.error());
     }
-    auto value = session_store::auth_store_get();
-    if (!value) {
-        return std::unexpected(value.error());
-    }
-    return *value ? Json(**value) : Json(nullptr);
+    run_session_command(in.call, []() -> Result {
+        auto value = session_store::auth_store_get();
+        if (!value) {
+            return std::unexpected(value.error());
+        }
+        return *value ? Json(**value) : Json(nullptr);
+    });
+    return Json(nullptr);
 }
 
 Result auth_store_set(Supplied& in, const shell::CollectedArgs& args) {
     if (auto allowed = ensure_local_window(in.window); !allowed) {
         return std::unexpected(allowed.error());
     }
-    return null_result(session_store::auth_store_set(args.string(0)));
+    run_session_command(in.call,
+                        [value = args.string(0)] { return null_result(session_store::auth_store_set(value)); });
+    return Json(nullptr);
 }
 
 Result auth_store_clear(Supplied& in, const shell::CollectedArgs&) {
     if (auto allowed = ensure_local_window(in.window); !allowed) {
         return std::unexpected(allowed.error());
     }
-    return null_result(session_store::auth_store_clear());
+    run_session_command(in.call, [] { return null_result(session_store::auth_store_clear()); });
+    return Json(nullptr);
 }
 
 template <std::expected<void, std::string> (*Fn)(framework::AppHandle&, const framework::Window&)>
@@ -147,7 +157,7 @@ Result dispatch(framework::Invoke& call, const shell::CommandEntry& command) {
     if (!args) {
         return std::unexpected(args.error());
     }
-    Supplied supplied{call.app, *call.window, *manager};
+    Supplied supplied{call.app, *call.window, *manager, call};
     return bodies().at(command.name)(supplied, *args);
 }
 

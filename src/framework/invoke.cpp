@@ -29,4 +29,12 @@ void Invoke::reject(std::string error) {
     }
 }
 
+Invoke::Responder Invoke::take_responder() {
+    if (answered_) {
+        return {};
+    }
+    answered_ = true;
+    return std::move(responder_);
+}
+
 } // namespace orvane::framework

@@ -28,6 +28,8 @@ public:
     void resolve(Json value);
     void reject(std::string error);
     bool answered() const { return answered_; }
+    // Hands the answer over to be given later (framework/deferred_answer.hpp); the call counts as answered.
+    Responder take_responder();
 
 private:
     Responder responder_;

@@ -14,6 +14,12 @@ std::string chunk_user(std::size_t index) {
     return "session_" + std::to_string(index);
 }
 
+void warn_read_failed(std::ostream& warnings, const std::string& failure) {
+    warnings << "[orvane-auth-store] WARN: " << credential_store_name << " read failed (" << failure
+             << "); checking fallback store.\n"
+             << std::flush;
+}
+
 std::optional<std::string> read_chunked(CredentialStore& credentials) {
     auto count_entry = credentials.open(service_name, count_user);
     if (!count_entry)
@@ -39,16 +45,18 @@ std::optional<std::string> read_chunked(CredentialStore& credentials) {
     return joined;
 }
 
+// Chunk entries first, the count entry last. `warnings` null: no chunk warning.
 std::expected<void, std::string> write_chunked(CredentialStore& credentials, const std::vector<std::string>& chunks,
-                                               std::size_t payload_chars, std::ostream& warnings) {
+                                               std::size_t payload_chars, std::ostream* warnings) {
     const auto n = chunks.size();
     for (std::size_t i = 0; i < n; ++i) {
         auto entry = credentials.open(service_name, chunk_user(i));
         auto written = entry ? (*entry)->write(chunks[i]) : std::unexpected(entry.error());
         if (!written) {
-            warnings << "[orvane-auth-store] WARN: Windows Credential Manager chunk " << i << "/" << n << " failed ("
-                     << written.error() << "); payload length=" << payload_chars << " chars.\n"
-                     << std::flush;
+            if (warnings)
+                *warnings << "[orvane-auth-store] WARN: " << credential_store_name << " chunk " << i << "/" << n
+                          << " failed (" << written.error() << "); payload length=" << payload_chars << " chars.\n"
+                          << std::flush;
             return std::unexpected(written.error());
         }
     }
@@ -58,25 +66,69 @@ std::expected<void, std::string> write_chunked(CredentialStore& credentials, con
     return (*count_entry)->write(std::to_string(n));
 }
 
+bool fits_in_chunks(std::size_t n) {
+    return n > 0 && n <= max_chunks;
+}
+
+// The entries lag behind the session file: bring them in line now if the Secret Service lets us, else serve the
+// file, which holds the newest session (or none after a clear).
+std::optional<std::string> finish_pending(const Backends& b, const std::filesystem::path& file) {
+    const auto marker = resync_marker_path(file);
+    if (auto cleared = clear_credential_entries(b.credentials); !cleared) {
+        warn_read_failed(b.warnings, cleared.error());
+        return read_session_file(file);
+    }
+    auto content = read_session_file(file);
+    const auto chunks = content ? split_chunks(*content) : std::vector<std::string>{};
+    if (!fits_in_chunks(chunks.size())) {
+        delete_session_file(marker);
+        return content;
+    }
+    if (auto moved = write_chunked(b.credentials, chunks, char_count(*content), nullptr); !moved) {
+        warn_read_failed(b.warnings, moved.error());
+        (void)clear_credential_entries(b.credentials);
+        return content;
+    }
+    // Marker before file: should we stop in between, the entries alone hold the session, which is right.
+    delete_session_file(marker);
+    delete_session_file(file);
+    return content;
+}
+
 } // namespace
 
-void clear_credential_entries(CredentialStore& credentials) {
-    // Every failure here is ignored: a leftover entry is harmless once the count entry is gone.
+std::expected<void, std::string> clear_credential_entries(CredentialStore& credentials) {
+    std::expected<void, std::string> outcome;
+    auto note = [&outcome](const std::expected<void, std::string>& step) {
+        if (!step && outcome)
+            outcome = step;
+    };
     if (auto count_entry = credentials.open(service_name, count_user)) {
         std::uint64_t to_delete = max_chunks;
         if (auto text = (*count_entry)->read())
             if (auto parsed = parse_count(*text))
                 to_delete = std::min<std::uint64_t>(*parsed, max_chunks);
-        for (std::uint64_t i = 0; i < to_delete; ++i)
+        for (std::uint64_t i = 0; i < to_delete; ++i) {
             if (auto entry = credentials.open(service_name, chunk_user(i)))
-                (*entry)->remove();
-        (*count_entry)->remove();
+                note((*entry)->remove());
+            else
+                note(std::unexpected(entry.error()));
+        }
+        note((*count_entry)->remove());
+    } else {
+        note(std::unexpected(count_entry.error()));
     }
     if (auto legacy = credentials.open(service_name, legacy_user))
-        (*legacy)->remove();
+        note((*legacy)->remove());
+    else
+        note(std::unexpected(legacy.error()));
+    return outcome;
 }
 
 std::expected<std::optional<std::string>, std::string> auth_store_get(const Backends& b) {
+    if (auto path = session_file_path(b.data_dir); path && file_exists(resync_marker_path(*path)))
+        return finish_pending(b, *path);
+
     if (auto chunked = read_chunked(b.credentials))
         return chunked;
 
@@ -87,9 +139,7 @@ std::expected<std::optional<std::string>, std::string> auth_store_get(const Back
     if (legacy_text)
         return std::optional<std::string>(std::move(*legacy_text));
     if (legacy_text.error().kind == ReadFailure::Kind::Other)
-        b.warnings << "[orvane-auth-store] WARN: Windows Credential Manager read failed (" << legacy_text.error().text
-                   << "); checking fallback store.\n"
-                   << std::flush;
+        warn_read_failed(b.warnings, legacy_text.error().text);
 
     auto path = session_file_path(b.data_dir);
     if (!path)
@@ -98,32 +148,52 @@ std::expected<std::optional<std::string>, std::string> auth_store_get(const Back
 }
 
 std::expected<void, std::string> auth_store_set(const Backends& b, const std::string& value) {
-    clear_credential_entries(b.credentials);
+    auto cleared = clear_credential_entries(b.credentials);
     const auto chunks = split_chunks(value);
     const auto n = chunks.size();
+    // Whether the entries still have to take this payload, or to be cleared, once the Secret Service lets us.
+    bool pending = false;
     if (n > max_chunks) {
-        b.warnings << "[orvane-auth-store] WARN: Session payload (" << char_count(value)
-                   << " chars) exceeds Windows Credential Manager chunk capacity; using local fallback file.\n"
+        b.warnings << "[orvane-auth-store] WARN: Session payload (" << char_count(value) << " chars) exceeds "
+                   << credential_store_name << " chunk capacity; using local fallback file.\n"
                    << std::flush;
     } else if (n > 0) {
-        if (write_chunked(b.credentials, chunks, char_count(value), b.warnings)) {
-            if (auto path = session_file_path(b.data_dir))
+        if (write_chunked(b.credentials, chunks, char_count(value), &b.warnings)) {
+            if (auto path = session_file_path(b.data_dir)) {
+                delete_session_file(resync_marker_path(*path));
                 delete_session_file(*path);
+            }
             return {};
         }
-        clear_credential_entries(b.credentials);
+        cleared = clear_credential_entries(b.credentials);
+        pending = true;
     }
+    pending = pending || !cleared;
 
     auto path = session_file_path(b.data_dir);
     if (!path)
         return std::unexpected(path.error());
-    return write_session_file(*path, value);
+    const auto marker = resync_marker_path(*path);
+    // The marker goes first: an older session left in the entries must never outlive this one.
+    if (pending && !file_exists(marker))
+        if (auto marked = write_session_file(marker, ""); !marked)
+            return std::unexpected(marked.error());
+    auto written = write_session_file(*path, value);
+    if (written && !pending)
+        delete_session_file(marker);
+    return written;
 }
 
 std::expected<void, std::string> auth_store_clear(const Backends& b) {
-    clear_credential_entries(b.credentials);
-    if (auto path = session_file_path(b.data_dir))
+    auto cleared = clear_credential_entries(b.credentials);
+    if (auto path = session_file_path(b.data_dir)) {
+        const auto marker = resync_marker_path(*path);
+        if (!cleared && !file_exists(marker))
+            (void)write_session_file(marker, "");
         delete_session_file(*path);
+        if (cleared)
+            delete_session_file(marker);
+    }
     return {};
 }
 

@@ -11,6 +11,8 @@
 namespace orvane::session_store {
 
 inline constexpr const char* service_name = "app.veldaro.orvane.desktop";
+// How the warning lines name the secure-credential store.
+inline constexpr const char* credential_store_name = "Secret Service";
 
 // Where the store keeps things and where its warning lines go.
 struct Backends {
@@ -20,7 +22,8 @@ struct Backends {
 };
 
 // With the default backends: the Secret Service (or, when none runs, a store that fails every access at once),
-// the per-user data folder, and the standard error stream.
+// the per-user data folder, and the standard error stream. These block for as long as the Secret Service takes
+// (each of its calls has a deadline): call them off the UI thread.
 std::expected<std::optional<std::string>, std::string> auth_store_get();
 std::expected<void, std::string> auth_store_set(const std::string& value);
 std::expected<void, std::string> auth_store_clear();
@@ -29,7 +32,8 @@ std::expected<std::optional<std::string>, std::string> auth_store_get(const Back
 std::expected<void, std::string> auth_store_set(const Backends& backends, const std::string& value);
 std::expected<void, std::string> auth_store_clear(const Backends& backends);
 
-// Deletes the chunk, count and legacy entries; never fails.
-void clear_credential_entries(CredentialStore& credentials);
+// Deletes the chunk, count and legacy entries. Tries every deletion whatever happens; the result says whether all
+// of them are known to be gone (else the first failure's text).
+std::expected<void, std::string> clear_credential_entries(CredentialStore& credentials);
 
 } // namespace orvane::session_store

@@ -19,8 +19,8 @@ public:
     virtual ~CredentialEntry() = default;
     virtual std::expected<std::string, ReadFailure> read() = 0;
     virtual std::expected<void, std::string> write(std::string_view secret) = 0;
-    // Callers ignore whether deleting worked.
-    virtual void remove() = 0;
+    // Success when the entry is known to be gone, a missing entry included.
+    virtual std::expected<void, std::string> remove() = 0;
 };
 
 class CredentialStore {

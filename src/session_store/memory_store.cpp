@@ -8,6 +8,8 @@ public:
     MemoryEntry(MemoryStore& store, std::string user) : store_(store), user_(std::move(user)) {}
 
     std::expected<std::string, ReadFailure> read() override {
+        if (out())
+            return std::unexpected(ReadFailure{ReadFailure::Kind::Other, store_.outage_text});
         if (auto it = store_.read_failures.find(user_); it != store_.read_failures.end())
             return std::unexpected(it->second);
         auto it = store_.entries.find(user_);
@@ -18,15 +20,26 @@ public:
     }
 
     std::expected<void, std::string> write(std::string_view secret) override {
+        if (out())
+            return std::unexpected(store_.outage_text);
         if (auto it = store_.write_failures.find(user_); it != store_.write_failures.end())
             return std::unexpected(it->second);
         store_.entries[user_] = std::string(secret);
         return {};
     }
 
-    void remove() override { store_.entries.erase(user_); }
+    std::expected<void, std::string> remove() override {
+        if (out())
+            return std::unexpected(store_.outage_text);
+        if (auto it = store_.remove_failures.find(user_); it != store_.remove_failures.end())
+            return std::unexpected(it->second);
+        store_.entries.erase(user_);
+        return {};
+    }
 
 private:
+    bool out() { return store_.outage_after && store_.operations++ >= *store_.outage_after; }
+
     MemoryStore& store_;
     std::string user_;
 };

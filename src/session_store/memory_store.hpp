@@ -21,6 +21,12 @@ public:
     std::map<std::string, std::string> open_failures;
     std::map<std::string, ReadFailure> read_failures;
     std::map<std::string, std::string> write_failures;
+    std::map<std::string, std::string> remove_failures;
+    // Operation number `outage_after` (reads, writes and removals, counted from 0) and every one after it fail
+    // with `outage_text`, as when the Secret Service goes away in the middle of a command.
+    std::optional<std::size_t> outage_after;
+    std::string outage_text = "Secret Service is not available";
+    std::size_t operations = 0;
     std::string service_seen;
 };
 

@@ -107,7 +107,7 @@ std::optional<std::string> read_session_file(const std::filesystem::path& path) 
 
 std::expected<void, std::string> write_session_file(const std::filesystem::path& path, std::string_view bytes) {
     // A reader must never see a half-written session: write a sibling, flush it, then rename over the old file.
-    std::string tmpl = (path.parent_path() / ".session.json.XXXXXX").string();
+    std::string tmpl = (path.parent_path() / ("." + path.filename().string() + ".XXXXXX")).string();
     int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
     if (fd < 0)
         return std::unexpected(os_error(errno));
@@ -140,6 +140,15 @@ std::expected<void, std::string> write_session_file(const std::filesystem::path&
         ::close(dir);
     }
     return {};
+}
+
+std::filesystem::path resync_marker_path(const std::filesystem::path& session_file) {
+    return session_file.parent_path() / "session.resync";
+}
+
+bool file_exists(const std::filesystem::path& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
 }
 
 void delete_session_file(const std::filesystem::path& path) {

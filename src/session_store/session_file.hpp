@@ -26,6 +26,12 @@ std::expected<void, std::string> write_session_file(const std::filesystem::path&
 
 void delete_session_file(const std::filesystem::path& path);
 
+// Beside the session file: its presence says the credential entries may not hold the newest session (a set or clear
+// could not finish there), so the session file, or nothing when there is none, is the session until a command has
+// brought the entries in line. Written and removed like the session file.
+std::filesystem::path resync_marker_path(const std::filesystem::path& session_file);
+bool file_exists(const std::filesystem::path& path);
+
 bool is_valid_utf8(std::string_view bytes);
 
 } // namespace orvane::session_store

@@ -12,7 +12,7 @@ struct PackageInfo {
     std::string_view name = "Orvane";
     std::string_view version = app_version;
     std::string_view authors = "Veldaro";
-    std::string_view description = "Orvane native Windows workspace client with OS-level MOXEN";
+    std::string_view description = "Orvane native Linux workspace client with OS-level MOXEN";
     std::string_view package_name = "orvane-desktop";
 };
 

@@ -70,7 +70,8 @@ bool grant_matches(const Grant& grant, std::string_view window_label, const Page
     if (!grant.remote) {
         return origin.kind == PageOrigin::Kind::Local;
     }
-    return origin.kind == PageOrigin::Kind::Remote && grant.remote->matches(origin.scheme, origin.host, origin.path);
+    return origin.kind == PageOrigin::Kind::Remote &&
+           grant.remote->matches(origin.scheme, origin.host, origin.path, origin.port);
 }
 
 } // namespace
@@ -94,14 +95,14 @@ bool permission_allows(std::string_view key, std::string_view window_label, cons
     return false;
 }
 
-bool opener_allows(std::string_view scheme, std::string_view host, std::string_view path) {
+bool opener_allows(std::string_view scheme, std::string_view host, std::string_view path, std::string_view port) {
     const auto& scopes = permission_table().service_scopes;
     const auto found = scopes.find("opener");
     if (found == scopes.end()) {
         return false;
     }
     for (const auto& pattern : found->second) {
-        if (pattern.matches(scheme, host, path)) {
+        if (pattern.matches(scheme, host, path, port)) {
             return true;
         }
     }

@@ -13,14 +13,15 @@ namespace orvane::shell {
 struct PageOrigin {
     enum class Kind { Local, Remote };
     Kind kind = Kind::Remote;
-    // For a remote page: its URL's scheme (without ":"), host and path.
+    // For a remote page: its URL's scheme (without ":"), host, path and port ("" for the scheme's default).
     std::string scheme;
     std::string host;
     std::string path;
+    std::string port;
 
-    static PageOrigin local() { return {Kind::Local, {}, {}, {}}; }
-    static PageOrigin remote(std::string scheme, std::string host, std::string path) {
-        return {Kind::Remote, std::move(scheme), std::move(host), std::move(path)};
+    static PageOrigin local() { return {Kind::Local, {}, {}, {}, {}}; }
+    static PageOrigin remote(std::string scheme, std::string host, std::string path, std::string port = {}) {
+        return {Kind::Remote, std::move(scheme), std::move(host), std::move(path), std::move(port)};
     }
 };
 
@@ -46,7 +47,7 @@ const PermissionTable& permission_table();
 // Whether a page of `origin` in the window `window_label` may call the framework command `key`.
 bool permission_allows(std::string_view key, std::string_view window_label, const PageOrigin& origin);
 
-// Whether the link opener may open a URL with these components (scheme without ":").
-bool opener_allows(std::string_view scheme, std::string_view host, std::string_view path);
+// Whether the link opener may open a URL with these components (scheme without ":", port "" for the default).
+bool opener_allows(std::string_view scheme, std::string_view host, std::string_view path, std::string_view port = {});
 
 } // namespace orvane::shell

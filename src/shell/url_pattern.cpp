@@ -26,7 +26,17 @@ std::expected<UrlPattern, std::string> UrlPattern::compile(std::string_view text
     if (rest.starts_with("//")) {
         rest.remove_prefix(2);
         const auto slash = rest.find('/');
-        pattern.host_ = std::string(rest.substr(0, slash));
+        auto authority = rest.substr(0, slash);
+        if (const auto port = authority.rfind(':'); port != std::string_view::npos) {
+            pattern.port_ = std::string(authority.substr(port + 1));
+            authority = authority.substr(0, port);
+            if (pattern.port_->empty() || pattern.port_->find_first_not_of("0123456789") != std::string::npos) {
+                return std::unexpected("unsupported URL pattern: " + std::string(text));
+            }
+        } else if (authority != "*") {
+            pattern.port_ = std::string();
+        }
+        pattern.host_ = std::string(authority);
         if (slash != std::string_view::npos) {
             pattern.path_ = std::string(rest.substr(slash));
         }
@@ -41,11 +51,15 @@ std::expected<UrlPattern, std::string> UrlPattern::compile(std::string_view text
     return pattern;
 }
 
-bool UrlPattern::matches(std::string_view scheme, std::string_view host, std::string_view path) const {
+bool UrlPattern::matches(std::string_view scheme, std::string_view host, std::string_view path,
+                         std::string_view port) const {
     if (scheme != scheme_) {
         return false;
     }
     if (host_ && !glob_match(*host_, host)) {
+        return false;
+    }
+    if (port_ && *port_ != port) {
         return false;
     }
     return !path_ || glob_match(*path_, path);

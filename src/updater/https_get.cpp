@@ -16,6 +16,7 @@ struct Transfer {
     bool started = false;
     bool too_large = false;
     std::uint64_t received = 0;
+    std::uint64_t announced = 0;
 
     void start_if_needed() {
         if (started)
@@ -23,6 +24,7 @@ struct Transfer {
         started = true;
         curl_off_t length = -1;
         curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+        announced = length >= 0 ? static_cast<std::uint64_t>(length) : 0;
         if (on_start)
             on_start(length >= 0 ? std::optional<std::uint64_t>(static_cast<std::uint64_t>(length)) : std::nullopt);
     }
@@ -41,6 +43,10 @@ size_t on_data(char* data, size_t size, size_t count, void* user) {
         return n;
     t.start_if_needed();
     t.received += n;
+    if (t.options.max_body_bytes && t.announced > t.options.max_body_bytes)
+        t.too_large = true;
+    if (t.too_large)
+        return CURL_WRITEFUNC_ERROR;
     if (t.options.max_body_bytes && t.received > t.options.max_body_bytes) {
         t.too_large = true;
         return CURL_WRITEFUNC_ERROR;
@@ -89,6 +95,8 @@ std::expected<long, std::string> https_get(const std::string& url, const HttpsGe
     const CURLcode rc = curl_easy_perform(c);
     if (transfer.too_large)
         return std::unexpected("The update server sent more data than expected.");
+    if (rc == CURLE_OPERATION_TIMEDOUT && options.total_timeout_seconds > 0)
+        return std::unexpected("The update server took too long to send the update.");
     if (rc == CURLE_WRITE_ERROR)
         return std::unexpected("The update could not be saved to disk.");
     if (rc != CURLE_OK) {

@@ -1,6 +1,7 @@
 #include "updater/updater.hpp"
 
 #include "updater/https_get.hpp"
+#include "updater/install_place.hpp"
 #include "updater/manifest.hpp"
 #include "updater/minisign.hpp"
 #include "updater/staged_file.hpp"
@@ -50,11 +51,26 @@ std::expected<std::optional<Update>, std::string> check(const UpdaterConfig& con
         return std::unexpected("The update server offered an invalid version number.");
     if (*offered <= *current)
         return std::nullopt;
+    // An offer that can only fail would come back at every start.
+    if (!is_https_url(manifest->url))
+        return std::nullopt;
+    auto target = config.executable.empty() ? running_executable() : install_target(config.executable);
+    if (!target || is_from_system_package(*target, config.package_database) || !folder_is_writable(*target))
+        return std::nullopt;
     return Update{config.current_version, manifest->version, manifest->pub_date,
                   manifest->notes,        manifest->url,     manifest->signature};
 }
 
-std::expected<void, std::string> download_and_install(const UpdaterConfig& config, const Update& update,
+struct DownloadedUpdate::Staged {
+    StagedFile file;
+};
+
+DownloadedUpdate::DownloadedUpdate(std::unique_ptr<Staged> staged) : staged_(std::move(staged)) {}
+DownloadedUpdate::DownloadedUpdate(DownloadedUpdate&&) noexcept = default;
+DownloadedUpdate& DownloadedUpdate::operator=(DownloadedUpdate&&) noexcept = default;
+DownloadedUpdate::~DownloadedUpdate() = default;
+
+std::expected<DownloadedUpdate, std::string> download(const UpdaterConfig& config, const Update& update,
                                                       const ProgressFn& progress) {
     auto current = parse_version(config.current_version);
     if (!current)
@@ -87,7 +103,7 @@ std::expected<void, std::string> download_and_install(const UpdaterConfig& confi
             progress(event);
     };
     auto status = https_get(
-        update.url, {},
+        update.url, {static_cast<long>(config.package_timeout.count()), config.max_package_bytes},
         [&](std::optional<std::uint64_t> length) {
             report({DownloadEvent::Kind::Started, length, 0});
         },
@@ -105,7 +121,19 @@ std::expected<void, std::string> download_and_install(const UpdaterConfig& confi
 
     if (auto verified = verify_file(*key, update.signature, staged->path()); !verified)
         return std::unexpected(verified.error() + " Nothing was installed.");
-    return staged->commit();
+    return DownloadedUpdate(std::make_unique<DownloadedUpdate::Staged>(std::move(*staged)));
+}
+
+std::expected<void, std::string> install(DownloadedUpdate downloaded) {
+    return downloaded.staged().file.commit();
+}
+
+std::expected<void, std::string> download_and_install(const UpdaterConfig& config, const Update& update,
+                                                      const ProgressFn& progress) {
+    auto downloaded = download(config, update, progress);
+    if (!downloaded)
+        return std::unexpected(downloaded.error());
+    return install(std::move(*downloaded));
 }
 
 } // namespace orvane::updater

@@ -1,4 +1,5 @@
 #include "support/bridge_fixture.hpp"
+#include "support/tunnel_proxy.hpp"
 
 #include <cstdlib>
 #include <httplib.h>
@@ -153,14 +154,20 @@ TEST_F(DaemonForwarding, CertificateForAnotherNameIsASendingError) {
 }
 
 TEST_F(DaemonForwarding, ProxyComesFromTheEnvironment) {
-    RawHttpServer proxy(RawHttpServer::reply(200, "OK", "via proxy"));
+    // libproxy uses http_proxy for https too when https_proxy is not set, so the polls pass through it as well.
+    RawHttpServer proxy(tunnel_proxy());
     const std::string target = "http://127.0.0.1:" + std::to_string(closed_port());
     setenv("http_proxy", proxy.url().c_str(), 1);
     const auto result = run_job(job("j", target, {{"path", "/p"}}), {target});
     unsetenv("http_proxy");
-    EXPECT_EQ(result["resultBody"], "via proxy");
-    ASSERT_EQ(proxy.requests().size(), 1u);
-    EXPECT_EQ(head_line(proxy.requests()[0]), "GET " + target + "/p HTTP/1.1");
+    EXPECT_EQ(result["resultBody"], proxy_answer);
+    std::vector<std::string> forwarded;
+    for (const auto& request : proxy.requests()) {
+        if (!head_line(request).starts_with("CONNECT ")) {
+            forwarded.push_back(head_line(request));
+        }
+    }
+    EXPECT_EQ(forwarded, std::vector<std::string>{"GET " + target + "/p HTTP/1.1"});
 }
 
 TEST_F(DaemonForwarding, InvalidUtf8IsReplaced) {

@@ -39,6 +39,27 @@ TEST_F(DaemonPolling, ErrorStatusSetsLastErrorUntilTheNextSuccess) {
     EXPECT_EQ(bridge_status(manager).logs.size(), 2u); // the start line and the one error line
 }
 
+TEST_F(DaemonPolling, PingLandsWithTheStatusBeforeTheBodyAndSurvivesAStopDuringIt) {
+    service->queue_poll_reply({.status = 200, .body = R"({"job":null})", .hold_body = true});
+    ASSERT_TRUE(start({}));
+    ASSERT_TRUE(service->wait_for_polls(1));
+    EXPECT_TRUE(eventually([](const auto& s) { return s["lastPingAt"].is_number() && s["lastError"].is_null(); }));
+    EXPECT_EQ(service->polls().size(), 1u); // still reading the first reply's body
+    stop_and_wait();
+    EXPECT_TRUE(bridge_status(manager).last_ping_at.has_value());
+}
+
+TEST_F(DaemonPolling, PingWaitsForNoBodyAndTheJobFollowsIt) {
+    service->queue_poll_reply(
+        {.status = 200, .body = R"({"job":{"id":"j","target":"http://127.0.0.1:1"}})", .hold_body = true});
+    ASSERT_TRUE(start({}));
+    EXPECT_TRUE(eventually([](const auto& s) { return s["lastPingAt"].is_number(); }));
+    EXPECT_TRUE(service->completes().empty());
+    service->release_held_bodies();
+    ASSERT_TRUE(service->wait_for_completes(1));
+    EXPECT_EQ(service->completes()[0].json["jobId"], "j");
+}
+
 TEST_F(DaemonPolling, UnknownStatusGetsThePlaceholderPhrase) {
     service->queue_poll_reply({599, ""});
     ASSERT_TRUE(start({}));

@@ -29,6 +29,13 @@ TEST(JobRequest, MethodTextAndSentMethod) {
     EXPECT_EQ(build_job_request(spaced).method, "GET");
     EXPECT_EQ(job("http://a", "/").method_text, "GET");
     EXPECT_EQ(build_job_request(job("http://a", "/", "x-custom~")).method, "X-CUSTOM~");
+    // The full case mapping: the ligature becomes two letters and so a valid method; it was sent as GET before.
+    const auto ligature = job("http://a", "/", "\ufb01");
+    EXPECT_EQ(ligature.method_text, "FI");
+    EXPECT_EQ(build_job_request(ligature).method, "FI");
+    const auto alpha = job("http://a", "/", "\u1fb3");
+    EXPECT_EQ(alpha.method_text, "\u0391\u0399");
+    EXPECT_EQ(build_job_request(alpha).method, "GET");
 }
 
 TEST(JobRequest, SendsTheNormalisedUrl) {
@@ -37,7 +44,7 @@ TEST(JobRequest, SendsTheNormalisedUrl) {
 
 TEST(JobRequest, BodyGetsJsonContentTypeUnlessTheJobSetsOne) {
     auto with_body = job("http://a", "/");
-    with_body.payload.body = nlohmann::json{{"b", 1}, {"a", 2}};
+    with_body.payload.body = write_job_body(nlohmann::json{{"b", 1}, {"a", 2}});
     auto request = build_job_request(with_body);
     EXPECT_EQ(request.body, R"({"a":2,"b":1})");
     EXPECT_EQ(request.headers,
@@ -53,7 +60,7 @@ TEST(JobRequest, BodyGetsJsonContentTypeUnlessTheJobSetsOne) {
 
 TEST(JobRequest, FramingHeadersOfTheJobAreLeftToTheClient) {
     auto framed = job("http://a", "/");
-    framed.payload.body = nlohmann::json("x");
+    framed.payload.body = write_job_body(nlohmann::json("x"));
     framed.payload.headers = std::unordered_map<std::string, std::string>{
         {"Content-Length", "0"}, {"transfer-ENCODING", "chunked"}, {"X-Kept", "1"}};
     const auto request = build_job_request(framed);

@@ -1,6 +1,7 @@
 #include "bridge/protocol_records.hpp"
 
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace orvane::bridge {
 namespace {
@@ -51,6 +52,9 @@ INSTANTIATE_TEST_SUITE_P(
         NoJobCase{"PositionalTwoElements", "[null,null]", false}, NoJobCase{"PositionalEmpty", "[]", false},
         NoJobCase{"PositionalJobFiveFields", R"({"job":["1","http://x",null,null,null]})", false},
         NoJobCase{"PositionalJobSevenFields", R"({"job":["1","http://x",null,null,null,null,null]})", false},
+        NoJobCase{"ByteOrderMark", "\xEF\xBB\xBF{\"job\":{\"id\":\"j\",\"target\":\"http://x\"}}", false},
+        NoJobCase{"ByteOrderMarkAfterWhitespace", " \xEF\xBB\xBF{}", false},
+        NoJobCase{"ByteOrderMarkAfterValue", "{}\xEF\xBB\xBF", false},
         NoJobCase{"InvalidUtf8", "{\"job\":null,\"x\":\"\xFF\"}", false},
         NoJobCase{"Depth128", "{\"x\":" + nested(127) + "}", true},
         NoJobCase{"Depth129", "{\"x\":" + nested(128) + "}", false}, NoJobCase{"VeryDeep", nested(100000), false}),
@@ -81,7 +85,7 @@ TEST(PollReader, FullJobInBothForms) {
         EXPECT_EQ(job.method, "post");
         EXPECT_EQ(job.path, "/p?q=1");
         ASSERT_TRUE(job.body);
-        EXPECT_EQ(write_job_body(*job.body), R"({"a":[true,null],"b":1})");
+        EXPECT_EQ(*job.body, R"({"a":[true,null],"b":1})");
         ASSERT_TRUE(job.headers);
         EXPECT_EQ(job.headers->size(), 2u);
         EXPECT_EQ(job.headers->at("X-A"), "3");
@@ -111,7 +115,7 @@ class JobBodyReserialised : public ::testing::TestWithParam<BodyCase> {};
 TEST_P(JobBodyReserialised, AsTheLocalServiceGetsIt) {
     const auto reply = read_poll_response(R"({"job":{"id":"j","target":"t","body":)" + GetParam().body_json + "}}");
     ASSERT_TRUE(reply && reply->job && reply->job->body);
-    EXPECT_EQ(write_job_body(*reply->job->body), GetParam().forwarded);
+    EXPECT_EQ(*reply->job->body, GetParam().forwarded);
 }
 
 INSTANTIATE_TEST_SUITE_P(Writer, JobBodyReserialised,
@@ -127,6 +131,43 @@ INSTANTIATE_TEST_SUITE_P(Writer, JobBodyReserialised,
                                            BodyCase{"ControlEscaped", R"("\u0001")", R"("\u0001")"},
                                            BodyCase{"SolidusUnescaped", R"("a\/b")", R"("a/b")"}),
                          [](const ::testing::TestParamInfo<BodyCase>& info) { return info.param.name; });
+
+// nlohmann::json's own reading and writing is the reference: same key order, same last-wins rule, same numbers.
+TEST(PollReader, BodyTextAgreesWithAFullParse) {
+    const std::vector<std::string> bodies{
+        R"({})",
+        R"([])",
+        R"({"b":{"d":1,"c":[{"z":0,"y":1},{}]},"a":[]})",
+        R"({"a":1,"b":2,"a":{"q":[1,{"s":1,"r":2}]}})",
+        R"({"k":1,"k":2,"k":3})",
+        R"({"z":"x","\n":"nl","A":"upper","\u00e9":"e-acute","\u0001":"c1","\"":"q"})",
+        R"({"\u00e9":1,"e":2,"\ud83d\ude00":3,"\u00ff":4})",
+        R"({"a,b":"}","a":"{","a]":"[,"})",
+        R"([{"b":"\\","a":"\\\""},[[{"y":null,"x":true}]]])",
+        R"({"n":[1e2,-0.0,0.5e-3,1E300,-9223372036854775809,12345678901234567890]})",
+        R"("\u001f\b\f\t\r\u007f")",
+    };
+    for (const auto& body : bodies) {
+        const auto reply = read_poll_response(R"({"job":{"id":"j","target":"t","body":)" + body + "}}");
+        ASSERT_TRUE(reply && reply->job && reply->job->body) << body;
+        EXPECT_EQ(*reply->job->body, write_job_body(nlohmann::json::parse(body))) << body;
+    }
+}
+
+TEST(PollReader, LargeRepliesWithUnknownKeysAndLargeBodiesRead) {
+    std::string zeros = "0";
+    for (int i = 0; i < 100000; ++i) {
+        zeros += ",0";
+    }
+    const auto unknown = read_poll_response(R"({"job":null,"x":[)" + zeros + "]}");
+    ASSERT_TRUE(unknown) << unknown.error();
+    EXPECT_FALSE(unknown->job);
+    const auto in_body =
+        read_poll_response(R"({"x":{"job":{"id":"no"}},"job":{"id":"j","target":"t","body":{"x":[)" + zeros + "]}}}");
+    ASSERT_TRUE(in_body && in_body->job && in_body->job->body);
+    EXPECT_EQ(in_body->job->id, "j");
+    EXPECT_EQ(*in_body->job->body, R"({"x":[)" + zeros + "]}");
+}
 
 } // namespace
 } // namespace orvane::bridge

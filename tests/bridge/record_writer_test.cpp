@@ -78,10 +78,24 @@ TEST(ResultText, ReplacementsCountTowardsTheCap) {
     EXPECT_EQ(text, repeat(fffd, 65000));
 }
 
-TEST(UnicodeText, UpperCasesMethods) {
-    EXPECT_EQ(to_upper_full("post"), "POST");
-    EXPECT_EQ(to_upper_full("get it"), "GET IT");
-    EXPECT_EQ(to_upper_full("stra\u00dfe"), "STRASSE");
+TEST(UnicodeText, UpperCasesByTheFullMapping) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"post", "POST"},
+        {"get it", "GET IT"},
+        {"stra\u00dfe", "STRASSE"},
+        {"\ufb01", "FI"},           // the ligature fi
+        {"\u1fb3", "\u0391\u0399"}, // alpha with ypogegrammeni
+        {"\u0149", "\u02bcN"},      // n preceded by apostrophe
+        {"i", "I"},                 // no Turkish dotted capital
+        {"\u00e9t\u00e9", "\u00c9T\u00c9"},
+        {"a\xFF"
+         "b\xC3",
+         "A\xFF"
+         "B\xC3"}, // invalid bytes stay as they are
+    };
+    for (const auto& [text, upper] : cases) {
+        EXPECT_EQ(to_upper_full(text), upper) << text;
+    }
 }
 
 TEST(ReasonPhrase, RegistryPhrasesAndUnknown) {

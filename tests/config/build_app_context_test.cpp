@@ -60,6 +60,15 @@ TEST_F(BuildAppContextTest, PermissionCheckOverPageOrigins) {
         allows("plugin:event|listen", "main", PageOrigin{PageOrigin::Kind::Remote, "http://" ORVANE_CONSOLE_HOST "/"}));
     EXPECT_FALSE(allows("plugin:event|listen", "main", PageOrigin{PageOrigin::Kind::Remote, "https://evil.test/"}));
     EXPECT_FALSE(allows("plugin:event|listen", "main", PageOrigin{PageOrigin::Kind::Remote, "not a url"}));
+    // The console grant names no port: the console host on another port gets nothing; its default port written
+    // out is still the default.
+    for (const char* key : {"plugin:notification|notify", "plugin:opener|open_url", "plugin:window|set_title"}) {
+        EXPECT_FALSE(
+            allows(key, "main", PageOrigin{PageOrigin::Kind::Remote, "https://" ORVANE_CONSOLE_HOST ":8443/x"}))
+            << key;
+        EXPECT_TRUE(allows(key, "main", PageOrigin{PageOrigin::Kind::Remote, "https://" ORVANE_CONSOLE_HOST ":443/x"}))
+            << key;
+    }
     EXPECT_TRUE(allows("plugin:updater|check", "splash", local));
     EXPECT_FALSE(allows("plugin:updater|check", "detached-x", local));
     EXPECT_FALSE(allows("bridge_status", "splash", local));
@@ -68,6 +77,7 @@ TEST_F(BuildAppContextTest, PermissionCheckOverPageOrigins) {
 TEST_F(BuildAppContextTest, OpenerScope) {
     const auto& scope = context->opener_scope;
     EXPECT_TRUE(scope("https://example.com/a"));
+    EXPECT_TRUE(scope("http://localhost:3000/"));
     EXPECT_TRUE(scope("mailto:someone@example.com"));
     EXPECT_TRUE(scope("tel:+123"));
     EXPECT_FALSE(scope("file:///etc/passwd"));

@@ -4,6 +4,9 @@
 if(TARGET orvane-desktop)
     orvane_e2e_test(bridge_flow test_bridge_flow.py ARGS $<TARGET_FILE:orvane-desktop> TIMEOUT 600)
     orvane_e2e_test(bridge_guard test_bridge_guard.py ARGS $<TARGET_FILE:orvane-desktop>)
+    # Notifications, file dialogs, revealing files, the console grant's port and page downloads, against stand-ins
+    # for the desktop's notification server and file manager on the session bus.
+    orvane_e2e_test(framework_services test_framework_services.py ARGS $<TARGET_FILE:orvane-desktop>)
     # Signs releases with the minisign tool (scripts/debian-packages.txt) under a key made at test time.
     orvane_e2e_test(updater_flow test_updater_flow.py ARGS $<TARGET_FILE:orvane-desktop> ${ORVANE_UPDATER_PUBKEY}
                     TIMEOUT 600)
@@ -15,4 +18,9 @@ if(TARGET orvane-desktop)
         DEPENDS orvane-desktop
         USES_TERMINAL
         COMMENT "First paint of the splash, Quick Ask and Local Bridge pages in the real program")
+endif()
+
+# The Debian package, built by CPack from this build tree, then validated, installed into a scratch root and run.
+if(TARGET orvane-desktop)
+    orvane_e2e_test(package test_package.py ARGS ${PROJECT_BINARY_DIR} TIMEOUT 600)
 endif()

@@ -143,8 +143,6 @@ def refusals(fx, page):
          "The update's signature comment has been altered.", None),
         ("no signature", manifest(url, None), "The update is not signed, so it was refused.", False),
         ("an empty signature", manifest(url, ""), "The update is not signed, so it was refused.", False),
-        ("an http package URL", manifest(url.replace("https://", "http://"), good),
-         "The update is not offered over a secure (https) connection, so it was refused.", False),
     ]
     for name, offered, expected, downloads in cases:
         api.manifest = offered
@@ -165,6 +163,9 @@ def refusals(fx, page):
     for version in ("1.10.9", "1.11.0", "1.11.0-rc.1"):
         api.manifest = manifest(url, good, version=version)
         expect_equal(refused_install(page), None, f"an offer of {version}")
+    # A package that could only come over plain http is not offered at all: installing it would always fail.
+    api.manifest = manifest(url.replace("https://", "http://"), good)
+    expect_equal(refused_install(page), None, "an offer over http")
     assert release.untouched()
 
 
@@ -193,10 +194,13 @@ def check_banner_shows_a_refused_install_and_continues(fx):
     with fx.app(log_name="banner") as app, release_on_exit(gate):
         splash = app.splash()
         ui.wait_text(splash, f"Update v{NEW_VERSION} ready")
+        # The page's 7,000 ms deadline starts when it mounts, which is before the banner shows (on a busy machine
+        # well after the document's time origin).
+        banner_at = splash.evaluate("performance.now()")
         ui.click(splash, "button", "Install & Restart")
         ui.wait_text(splash, f"Installing v{NEW_VERSION} (0%)")
-        # The 7,000 ms deadline passes while the install runs: the splash stays.
-        wait_until(lambda: splash.evaluate("performance.now()") > 7500, 15, message="the deadline")
+        # The deadline passes while the install runs: the splash stays.
+        wait_until(lambda: splash.evaluate("performance.now()") > banner_at + 7500, 20, message="the deadline")
         gate.set()
         shown = ui.wait_text(splash, "Update installation failed.", 30)
         assert "Retry Update" in shown and "Continue" in shown, shown
@@ -226,6 +230,50 @@ def check_valid_update_replaces_the_program(fx):
     with open(release.executable, "rb") as installed:
         expect_equal(installed.read(), NEW_PROGRAM, "installed program")
     assert os.access(release.executable, os.X_OK), "the new program is not executable"
+    expect_equal(sorted(os.listdir(release.folder)), ["orvane-desktop"], "files beside the program")
+
+
+def check_download_and_install_as_two_steps(fx):
+    """`download` verifies and stages the package without touching the program; `install` swaps it in; a closed
+    handle takes its staged package with it. Runs last: it replaces the program under test."""
+    release, api = fx.release, fx.api
+    with open(release.executable, "wb") as restored:
+        restored.write(release.original)
+    with fx.app(log_name="two-steps") as app:
+        page = app.splash()
+        page.evaluate("location.hash = '#/bridge'; true")
+        page.wait_for("location.hash === '#/bridge' && !!window.__ORVANE__")
+        two_steps(release, api, page)
+
+
+def two_steps(release, api, page):
+    path = api.publish_package("orvane-1.12.0-two-steps", NEW_PROGRAM)
+    api.manifest = manifest(SERVICE + path, release.sign(NEW_PROGRAM, name="two-steps"))
+
+    def download():
+        outcome, update = page.invoke("plugin:updater|check")
+        expect_equal(outcome, "ok", f"check ({update!r})")
+        result = page.evaluate(
+            "(async () => { const events = []; const v = await window.__ORVANE__.invoke('plugin:updater|download',"
+            f" {{rid: {update['rid']}, onEvent: m => events.push(m)}}); return {{v, events}}; }})()", timeout=90)
+        expect_equal((result["v"], result["events"][-1]), (None, {"event": "Finished"}), "download")
+        assert release.untouched() is False and open(release.executable, "rb").read() == release.original, \
+            "a download alone must stage the package and leave the program as it was"
+        return update["rid"]
+
+    rid = download()
+    expect_equal(page.invoke("plugin:resources|close", {"rid": rid}), ("ok", None), "close the handle")
+    assert release.untouched(), f"the staged package stayed: {os.listdir(release.folder)}"
+    expect_equal(page.invoke("plugin:updater|install", {"rid": rid}),
+                 ("error", "The update is no longer available; check for updates again."), "install after close")
+
+    outcome, update = page.invoke("plugin:updater|check")
+    expect_equal(page.invoke("plugin:updater|install", {"rid": update["rid"]}),
+                 ("error", "The update has not been downloaded yet; download it first."), "install before download")
+    rid = download()
+    expect_equal(page.invoke("plugin:updater|install", {"rid": rid}), ("ok", None), "install")
+    with open(release.executable, "rb") as installed:
+        expect_equal(installed.read(), NEW_PROGRAM, "installed program")
     expect_equal(sorted(os.listdir(release.folder)), ["orvane-desktop"], "files beside the program")
 
 

@@ -142,7 +142,8 @@ void maybe_emit_ticks(fw::AppHandle& app) {
             }
         }).join();
     }
-    // The raw messages go to the local page's bridge once that page has reported, so its bridge exists.
+    // Raw messages go to the local page's bridge once that page is loaded (it has reported): before, its URL is
+    // not yet the local one and the framework rightly treats it as a foreign page.
     if (observed.reports.contains("local/calls") && !observed.raw_sent) {
         observed.raw_sent = true;
         if (!reply_from_raw_message(app)) {

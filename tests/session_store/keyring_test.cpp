@@ -1,3 +1,4 @@
+#include "keyring_control.hpp"
 #include "session_store/chunks.hpp"
 #include "session_store/commands.hpp"
 #include "session_store/secret_service_store.hpp"
@@ -18,21 +19,22 @@ using testing::TempDir;
 using testing::write_bytes;
 
 std::string run(const std::string& command) {
-    std::string out;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe)
-        return out;
-    std::array<char, 4096> buf{};
-    size_t n;
-    while ((n = std::fread(buf.data(), 1, buf.size(), pipe)) > 0)
-        out.append(buf.data(), n);
-    ::pclose(pipe);
-    return out;
+    return testing::run_command(command);
+}
+
+// Every item this store could have written, whatever its user name; cases share one keyring and must not see each
+// other's leftovers.
+void clear_all_items() {
+    run("secret-tool clear service app.veldaro.orvane.desktop");
 }
 
 class Keyring : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(probe_secret_service()) << "run through keyring-session.sh"; }
+    void SetUp() override {
+        ASSERT_TRUE(probe_secret_service()) << "run through keyring-session.sh";
+        clear_all_items();
+    }
+    void TearDown() override { clear_all_items(); }
 
     Backends backends() {
         return Backends{store, [this] { return std::expected<std::filesystem::path, std::string>(tmp.path()); },
@@ -122,7 +124,7 @@ TEST_F(Keyring, LegacyEntryThatIsNotTextWarnsAndFallsBackToTheFile) {
         "session");
     write_bytes(file(), "file text");
     EXPECT_EQ(auth_store_get(backends()).value(), "file text");
-    EXPECT_EQ(warnings.str(), "[orvane-auth-store] WARN: Windows Credential Manager read failed (The stored secret is "
+    EXPECT_EQ(warnings.str(), "[orvane-auth-store] WARN: Secret Service read failed (The stored secret is "
                               "not valid UTF-8); checking fallback store.\n");
 }
 
@@ -208,6 +210,7 @@ INSTANTIATE_TEST_SUITE_P(Texts, KeyringCountEntry,
 
 TEST(KeyringDefaults, DefaultCommandsUseTheRunningKeyring) {
     TempDir tmp;
+    clear_all_items();
     ::setenv("XDG_DATA_HOME", tmp.path().c_str(), 1);
     ASSERT_TRUE(auth_store_set("default backends"));
     EXPECT_EQ(run("secret-tool lookup service app.veldaro.orvane.desktop username session_0"), "default backends");

@@ -42,7 +42,7 @@ TEST_F(StoreWithMemory, FirstOfThreeChunkWritesFailingFallsBackToTheFile) {
     store.write_failures["session_0"] = "boom";
     const auto payload = repeat("p", 2000);
     ASSERT_TRUE(auth_store_set(backends(), payload));
-    EXPECT_EQ(warnings.str(), "[orvane-auth-store] WARN: Windows Credential Manager chunk 0/3 failed (boom); "
+    EXPECT_EQ(warnings.str(), "[orvane-auth-store] WARN: Secret Service chunk 0/3 failed (boom); "
                               "payload length=2000 chars.\n");
     EXPECT_TRUE(store.entries.empty());
     EXPECT_EQ(read_bytes(file()), payload);
@@ -75,9 +75,8 @@ TEST_F(StoreWithMemory, LegacyReadFailureWarnsAndUsesTheFile) {
     store.read_failures["session"] = ReadFailure{ReadFailure::Kind::Other, "bus gone"};
     write_bytes(file(), "from file");
     EXPECT_EQ(auth_store_get(backends()).value(), "from file");
-    EXPECT_EQ(
-        warnings.str(),
-        "[orvane-auth-store] WARN: Windows Credential Manager read failed (bus gone); checking fallback store.\n");
+    EXPECT_EQ(warnings.str(),
+              "[orvane-auth-store] WARN: Secret Service read failed (bus gone); checking fallback store.\n");
 }
 
 TEST_F(StoreWithMemory, LegacyOpenFailureFailsGetWithoutConsultingTheFile) {
@@ -92,8 +91,8 @@ TEST_F(StoreWithMemory, PayloadOverCapacityWarnsAndLeavesNoEntry) {
     const auto payload = repeat("z", 14401);
     store.entries["session"] = "old";
     ASSERT_TRUE(auth_store_set(backends(), payload));
-    EXPECT_EQ(warnings.str(), "[orvane-auth-store] WARN: Session payload (14401 chars) exceeds Windows Credential "
-                              "Manager chunk capacity; using local fallback file.\n");
+    EXPECT_EQ(warnings.str(), "[orvane-auth-store] WARN: Session payload (14401 chars) exceeds Secret Service chunk "
+                              "capacity; using local fallback file.\n");
     EXPECT_TRUE(store.entries.empty());
     EXPECT_EQ(read_bytes(file()), payload);
 }

@@ -41,6 +41,18 @@ TEST(UrlPatternTest, ConsoleOriginPatternMatchesEveryHttpsPageOfThatHostOnly) {
     EXPECT_FALSE(pattern->matches("http", "console.orvane.test", "/"));
     EXPECT_FALSE(pattern->matches("https", "evil.test", "/"));
     EXPECT_FALSE(pattern->matches("https", "console.orvane.test.evil.test", "/"));
+    EXPECT_FALSE(pattern->matches("https", "console.orvane.test", "/", "8443"));
+}
+
+TEST(UrlPatternTest, PortIsMatchedAsWritten) {
+    const auto with_port = UrlPattern::compile("https://host.test:8443/*");
+    const auto any_http = UrlPattern::compile("http://*");
+    ASSERT_TRUE(with_port && any_http);
+    EXPECT_TRUE(with_port->matches("https", "host.test", "/a", "8443"));
+    EXPECT_FALSE(with_port->matches("https", "host.test", "/a"));
+    EXPECT_FALSE(with_port->matches("https", "host.test", "/a", "844"));
+    // A wildcard host is any address of the scheme, whatever its port.
+    EXPECT_TRUE(any_http->matches("http", "localhost", "/", "3000"));
 }
 
 TEST(UrlPatternTest, SchemeOnlyPatternsMatchAnyRest) {
@@ -54,7 +66,8 @@ TEST(UrlPatternTest, SchemeOnlyPatternsMatchAnyRest) {
 }
 
 TEST(UrlPatternTest, RefusesSyntaxItDoesNotImplement) {
-    EXPECT_FALSE(UrlPattern::compile("https://host:8080/*").has_value());
+    EXPECT_FALSE(UrlPattern::compile("https://host:/*").has_value());
+    EXPECT_FALSE(UrlPattern::compile("https://host:80a/*").has_value());
     EXPECT_FALSE(UrlPattern::compile("https://host/:id").has_value());
     EXPECT_FALSE(UrlPattern::compile("https://host/(a|b)").has_value());
     EXPECT_FALSE(UrlPattern::compile("no-scheme").has_value());

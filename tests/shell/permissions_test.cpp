@@ -126,6 +126,8 @@ INSTANTIATE_TEST_SUITE_P(
                     AllowCase{"console_no_app_command", "bridge_status", "main", console, false},
                     AllowCase{"console_over_http", "plugin:event|listen", "main",
                               PageOrigin::remote("http", ORVANE_CONSOLE_HOST, "/"), false},
+                    AllowCase{"console_other_port", "plugin:notification|notify", "main",
+                              PageOrigin::remote("https", ORVANE_CONSOLE_HOST, "/", "8443"), false},
                     AllowCase{"other_host", "plugin:event|listen", "main",
                               PageOrigin::remote("https", "evil.test", "/"), false},
                     AllowCase{"detached_console", "plugin:window|set_title", "detached-x", console, true},

@@ -27,6 +27,24 @@ UpdateServer::UpdateServer(const char* cert_env, const char* key_env) {
             res.status = std::stoi(body);
             return;
         }
+        if (req.path.ends_with("-endless")) {
+            // The body repeated for ever, without a length.
+            res.set_chunked_content_provider("application/octet-stream", [body](size_t, httplib::DataSink& sink) {
+                return sink.write(body.data(), body.size());
+            });
+            return;
+        }
+        if (req.path.ends_with("-trickle")) {
+            // One byte every 100 ms, for as long as the client reads.
+            res.set_chunked_content_provider(
+                "application/octet-stream", [this, body](size_t offset, httplib::DataSink& sink) {
+                    std::unique_lock lock(mutex_);
+                    if (stopped_.wait_for(lock, std::chrono::milliseconds(100), [this] { return stopping_; }))
+                        return false;
+                    return sink.write(body.data() + offset % body.size(), 1);
+                });
+            return;
+        }
         if (req.path.ends_with("-chunked")) {
             res.set_chunked_content_provider(
                 "application/octet-stream", [body](size_t offset, httplib::DataSink& sink) {
@@ -48,6 +66,11 @@ UpdateServer::UpdateServer(const char* cert_env, const char* key_env) {
 }
 
 UpdateServer::~UpdateServer() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    stopped_.notify_all();
     server_->stop();
     thread_.join();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <condition_variable>
 #include <httplib.h>
 #include <map>
 #include <memory>
@@ -10,7 +11,8 @@
 namespace orvane::updater::testing {
 
 // An https server on a random loopback port serving fixed bodies by path. Paths ending in "-chunked" are sent
-// without a length; a body set to a status number alone ("404") answers with that status.
+// without a length, "-endless" ones repeat their body for ever, "-trickle" ones send it a byte every 100 ms; a body
+// set to a status number alone ("404") answers with that status.
 class UpdateServer {
 public:
     UpdateServer(const char* cert_env, const char* key_env);
@@ -24,6 +26,8 @@ private:
     int port_ = 0;
     std::mutex mutex_;
     std::map<std::string, std::string> bodies_;
+    std::condition_variable stopped_;
+    bool stopping_ = false;
 };
 
 } // namespace orvane::updater::testing

@@ -2,8 +2,10 @@
 #include "update_server.hpp"
 #include "updater/updater.hpp"
 
+#include <fstream>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <sys/mount.h>
 #include <sys/stat.h>
 
 // Runs inside tests/updater/tls-sandbox.sh: own loopback, a test CA trusted by the system bundle.
@@ -64,6 +66,76 @@ TEST_F(Updater, CheckOffersANewerRelease) {
     EXPECT_EQ(found->date, "2026-12-01T10:00:00Z");
     EXPECT_EQ(found->body, "Faster sync");
     EXPECT_EQ(found->url, server.url("/orvane-1.12.0"));
+}
+
+// The folder made read-only for as long as it lives, for root too (the sandbox has its own mount namespace).
+class ReadOnlyFolder {
+public:
+    explicit ReadOnlyFolder(std::filesystem::path folder) : folder_(std::move(folder)) {
+        mounted_ = ::mount(folder_.c_str(), folder_.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
+                   ::mount(nullptr, folder_.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+    }
+    ~ReadOnlyFolder() { ::umount2(folder_.c_str(), MNT_DETACH); }
+    bool mounted() const { return mounted_; }
+
+private:
+    std::filesystem::path folder_;
+    bool mounted_ = false;
+};
+
+TEST_F(Updater, CheckOffersOnlyWhatCanBeInstalled) {
+    const auto signature = kit.sign("release", package);
+    offer("1.12.0", "http://127.0.0.1:1/orvane-1.12.0", signature);
+    EXPECT_EQ(check(config).value(), std::nullopt) << "a package over plain http can never be installed";
+    offer("1.12.0", server.url("/orvane-1.12.0"), signature);
+    ASSERT_TRUE(check(config).value());
+
+    {
+        ReadOnlyFolder read_only(config.executable.parent_path());
+        ASSERT_TRUE(read_only.mounted());
+        EXPECT_EQ(check(config).value(), std::nullopt) << "the executable's folder is not writable";
+    }
+
+    auto packaged = config;
+    packaged.executable = "/usr/bin/env";
+    EXPECT_EQ(check(packaged).value(), std::nullopt) << "a system package's file, although root may write there";
+
+    packaged = config;
+    packaged.package_database = kit.dir() / "dpkg-info";
+    std::filesystem::create_directory(packaged.package_database);
+    std::ofstream(packaged.package_database / "other.list") << "/.\n/opt\n/opt/other/other\n";
+    std::ofstream(packaged.package_database / "orvane.md5sums") << config.executable.string() << "\n";
+    EXPECT_TRUE(check(packaged).value()) << "the package database lists other files only";
+    std::ofstream(packaged.package_database / "orvane-desktop.list")
+        << "/.\n"
+        << std::filesystem::canonical(config.executable).string() << "\n";
+    EXPECT_EQ(check(packaged).value(), std::nullopt) << "the package database lists the executable";
+}
+
+TEST_F(Updater, ThePackageDownloadIsBoundedInSizeAndTime) {
+    using namespace std::chrono_literals;
+    struct Bound {
+        const char* path;
+        std::uint64_t max_bytes;
+        std::chrono::seconds timeout;
+        std::string error;
+    };
+    server.serve("/orvane-endless", new_program);
+    server.serve("/orvane-trickle", new_program);
+    const std::string too_large = "The update server sent more data than expected.";
+    for (const Bound& bound :
+         {Bound{"/orvane-endless", 4 << 20, 600s, too_large},
+          Bound{"/orvane-1.12.0", new_program.size() - 1, 600s, too_large},
+          Bound{"/orvane-trickle", 512 << 20, 2s, "The update server took too long to send the update."}}) {
+        config.max_package_bytes = bound.max_bytes;
+        config.package_timeout = bound.timeout;
+        auto result = download_and_install(
+            config, update("1.12.0", server.url(bound.path), kit.sign("release", package)), nullptr);
+        ASSERT_FALSE(result) << bound.path;
+        EXPECT_EQ(result.error(), bound.error) << bound.path;
+        EXPECT_EQ(slurp(config.executable), old_program);
+        EXPECT_EQ(files_beside_executable(), 0u);
+    }
 }
 
 TEST_F(Updater, CheckFindsNothingForTheSameOrAnOlderVersionOrNoContent) {

@@ -105,7 +105,7 @@ describe('preferences through the provider', () => {
       welcomeVisible: true,
     });
     expect(Object.keys(ctx)).toHaveLength(65);
-    expect(ctx.bridgeSnapshot.lastError).toBe('Bridge daemon requires the Windows desktop app runtime.');
+    expect(ctx.bridgeSnapshot.lastError).toBe('Bridge daemon requires the Linux desktop app runtime.');
   });
 
   it('writes each persisted change over the stored record', async () => {

@@ -19,7 +19,7 @@ const STOPPED = {
   allowedTargets: [],
   lastPingAt: null,
   jobsCompleted: 0,
-  lastError: 'Bridge daemon requires the Windows desktop app runtime.',
+  lastError: 'Bridge daemon requires the Linux desktop app runtime.',
   logs: [],
 };
 
@@ -231,7 +231,7 @@ describe('outside the program', () => {
   test('startBridge rejects with an error object naming the desktop app', async () => {
     const failure = await startBridge({ baseUrl: 'b', tunnelId: 't', connectorToken: 'c', allowedTargets: [] }).catch((e) => e);
     expect(failure).toBeInstanceOf(Error);
-    expect(failure.message).toMatch(/runs only inside the native Orvane Windows desktop app/);
+    expect(failure.message).toMatch(/runs only inside the native Orvane Linux desktop app/);
   });
 
   test('the listeners register nothing and their removers do nothing', async () => {

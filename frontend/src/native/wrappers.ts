@@ -3,9 +3,9 @@ import type { BridgeStartRequest, BridgeStatus, DownloadEvent } from './types';
 
 export type { BridgeLogEntry, BridgeLogLevel, BridgeStartRequest, BridgeStatus, DownloadEvent } from './types';
 
-export const BROWSER_BRIDGE_ERROR = 'Bridge daemon requires the Windows desktop app runtime.';
+export const BROWSER_BRIDGE_ERROR = 'Bridge daemon requires the Linux desktop app runtime.';
 export const BROWSER_BRIDGE_START_ERROR =
-  'The local Bridge daemon runs only inside the native Orvane Windows desktop app.';
+  'The local Bridge daemon runs only inside the native Orvane Linux desktop app.';
 
 export interface UpdateHandle {
   version: string;

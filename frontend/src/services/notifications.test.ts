@@ -6,6 +6,7 @@ import {
   MAX_PENDING_CHARS,
   NotificationDedupe,
   nextDelay,
+  EventStreamReader,
   parseEventStream,
   startNotificationLoop,
   streamNotifications,
@@ -55,6 +56,18 @@ describe('parseEventStream', () => {
 
   test('the buffered text is joined in front of the new text', () => {
     expect(parseEventStream('data: a', 'bc\n\n')).toEqual({ messages: [{ data: 'abc' }], rest: '' });
+  });
+
+  test('the reader finds the same blocks however the text is cut, blank lines split across chunks included', () => {
+    const text = 'data: 1\r\n\r\ndata: 2\n\r\ndata: 3\r\n\ndata: 4\n\nid: 5\ndata: a\rb\n\n\n\ndata: x\r\ndata: y\r\n\r\ndata: tail';
+    const whole = parseEventStream('', text);
+    for (const size of [1, 2, 3, 5, 7]) {
+      const reader = new EventStreamReader();
+      const messages = [];
+      for (let at = 0; at < text.length; at += size) messages.push(...reader.push(text.slice(at, at + size)));
+      expect({ messages, rest: reader.rest }, `chunks of ${size}`).toEqual(whole);
+      expect(reader.pendingLength).toBe(whole.rest.length);
+    }
   });
 });
 

@@ -39,15 +39,61 @@ function parseBlock(block: string): StreamMessage | undefined {
   return id === undefined ? { data: data.join('\n') } : { id, data: data.join('\n') };
 }
 
-export function parseEventStream(buffered: string, text: string): ParsedStream {
-  const pieces = (buffered + text).split(BLANK_LINE);
-  const rest = pieces.pop() ?? '';
-  const messages: StreamMessage[] = [];
-  for (const piece of pieces) {
-    const message = parseBlock(piece);
-    if (message) messages.push(message);
+/**
+ * Splits a stream into event blocks as its text arrives. Each chunk is scanned once (plus the three characters
+ * before it, where a blank line may begin), and a block's text is joined once, when its end is seen, so the work
+ * stays linear in the size of a block however finely it is chunked.
+ */
+export class EventStreamReader {
+  private pending: string[] = [];
+  private pendingChars = 0;
+  // The last characters of the pending text, where a blank line that ends in the next chunk may begin.
+  private carry = '';
+
+  /** Characters held for the block that has not ended yet. */
+  get pendingLength(): number {
+    return this.pendingChars;
   }
-  return { messages, rest };
+
+  /** The pending text, as parseEventStream's callers keep it. */
+  get rest(): string {
+    return this.pending.join('');
+  }
+
+  push(text: string): StreamMessage[] {
+    const probe = this.carry + text;
+    const first = BLANK_LINE.exec(probe);
+    if (!first) {
+      if (text !== '') {
+        this.pending.push(text);
+        this.pendingChars += text.length;
+        this.carry = probe.slice(-3);
+      }
+      return [];
+    }
+    // Every blank line lies in the new text or in the carry just before it, so only that part is split.
+    const held = this.pending.join('');
+    const start = held.length - this.carry.length + first.index;
+    const pieces = probe.slice(first.index + first[0].length).split(BLANK_LINE);
+    const tail = pieces.pop() ?? '';
+    const messages: StreamMessage[] = [];
+    const head = held.slice(0, start) + probe.slice(this.carry.length, Math.max(this.carry.length, first.index));
+    for (const block of [head, ...pieces]) {
+      const message = parseBlock(block);
+      if (message) messages.push(message);
+    }
+    this.pending = tail === '' ? [] : [tail];
+    this.pendingChars = tail.length;
+    this.carry = tail.slice(-3);
+    return messages;
+  }
+}
+
+/** One step of the reader from a kept tail: the messages the text completes and the new tail. */
+export function parseEventStream(buffered: string, text: string): ParsedStream {
+  const reader = new EventStreamReader();
+  const messages = [...reader.push(buffered), ...reader.push(text)];
+  return { messages, rest: reader.rest };
 }
 
 export type StreamEventHandler = (event: unknown) => void;
@@ -86,20 +132,18 @@ export async function streamNotifications(
   }
   const reader = response.body.getReader();
   const decoder = new TextDecoder('utf-8');
-  let rest = '';
+  const stream = new EventStreamReader();
   try {
     for (;;) {
       if (signal?.aborted) return;
       const { done, value } = await reader.read();
       if (done) {
         const tail = decoder.decode();
-        if (tail !== '' || !isBlank(rest)) deliver(parseEventStream(rest, `${tail}\n\n`).messages, onEvent);
+        if (tail !== '' || !isBlank(stream.rest)) deliver(stream.push(`${tail}\n\n`), onEvent);
         return;
       }
-      const parsed = parseEventStream(rest, decoder.decode(value, { stream: true }));
-      rest = parsed.rest;
-      deliver(parsed.messages, onEvent);
-      if (rest.length > MAX_PENDING_CHARS) throw new Error('Notification stream block too large');
+      deliver(stream.push(decoder.decode(value, { stream: true })), onEvent);
+      if (stream.pendingLength > MAX_PENDING_CHARS) throw new Error('Notification stream block too large');
     }
   } catch (error) {
     if (signal?.aborted) return;

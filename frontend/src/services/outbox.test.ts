@@ -36,6 +36,10 @@ describe('statusOf and isPermanentFailure', () => {
     ['4090 is not 409', new Error('code 4090'), undefined, false],
     ['joined to a letter', new Error('E409'), undefined, false],
     ['joined by an underscore', new Error('HTTP_409'), undefined, false],
+    ['joined to a non-ASCII letter after it', new Error('Fehlerç409'), undefined, false],
+    ['joined to a Greek letter before it', new Error('κ404'), undefined, false],
+    ['joined to a letter of another script', new Error('409ж'), undefined, false],
+    ['beside non-ASCII punctuation', new Error('«409»'), 409, true],
     ['an unlisted status in text', new Error('Request failed (500)'), undefined, false],
     ['nothing at all', undefined, undefined, false],
   ])('%s', (_label, failure, status, permanent) => {

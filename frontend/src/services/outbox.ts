@@ -29,7 +29,7 @@ export type OutboxSender = (entry: OutboxEntry) => Promise<unknown>;
 export const OUTBOX_STORAGE_KEY = 'orvane_desktop_outbox_v1';
 export const MAX_OUTBOX_ATTEMPTS = 5;
 const PERMANENT = new Set([400, 403, 404, 409, 410, 422]);
-const STATUS_IN_TEXT = /(?<![A-Za-z0-9_])(400|401|403|404|409|410|422)(?![A-Za-z0-9_])/;
+const STATUS_IN_TEXT = /(?<![\p{L}0-9_])(400|401|403|404|409|410|422)(?![\p{L}0-9_])/u;
 
 function copyEntry(entry: OutboxEntry): OutboxEntry {
   return { ...entry, payload: { ...entry.payload } };

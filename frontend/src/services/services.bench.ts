@@ -1,6 +1,6 @@
 import { bench, describe } from 'vitest';
 import { OrvaneApiClient } from './api/client';
-import { NotificationDedupe, parseEventStream, streamNotifications } from './notifications';
+import { EventStreamReader, NotificationDedupe, streamNotifications } from './notifications';
 import { OfflineOutbox } from './outbox';
 
 const block = (i: number) => `id: ${i}\ndata: {"type":"notification","item":{"id":"n${i}","title":"Build ${i} finished"}}\n\n`;
@@ -9,9 +9,9 @@ const bytes = new TextEncoder().encode(stream);
 const CHUNK = 1_024;
 
 describe(`event stream of ${(bytes.length / 1024).toFixed(0)} KiB in ${CHUNK}-byte chunks`, () => {
-  bench('parseEventStream', () => {
-    let rest = '';
-    for (let at = 0; at < stream.length; at += CHUNK) rest = parseEventStream(rest, stream.slice(at, at + CHUNK)).rest;
+  bench('EventStreamReader', () => {
+    const reader = new EventStreamReader();
+    for (let at = 0; at < stream.length; at += CHUNK) reader.push(stream.slice(at, at + CHUNK));
   });
 
   bench('streamNotifications, decoding included', async () => {
@@ -23,6 +23,23 @@ describe(`event stream of ${(bytes.length / 1024).toFixed(0)} KiB in ${CHUNK}-by
     });
     await streamNotifications({ rawFetch: async () => new Response(body) }, () => {});
   });
+});
+
+// One block as large as the reader keeps (the cost used to grow with the square of a block's size).
+const BLOCK_MIB = 4;
+const bigBlock = `data: {"type":"notification","item":{"id":"big","body":"${'x'.repeat(BLOCK_MIB * 1024 * 1024 - 64)}"}}\n\n`;
+
+describe(`one event block of ${BLOCK_MIB} MiB in ${CHUNK}-byte chunks`, () => {
+  bench(
+    'EventStreamReader',
+    () => {
+      const reader = new EventStreamReader();
+      let messages = 0;
+      for (let at = 0; at < bigBlock.length; at += CHUNK) messages += reader.push(bigBlock.slice(at, at + CHUNK)).length;
+      if (messages !== 1) throw new Error(`expected one message, got ${messages}`);
+    },
+    { iterations: 5 },
+  );
 });
 
 describe('bounded state', () => {

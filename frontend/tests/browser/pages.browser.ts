@@ -122,7 +122,7 @@ describe('built front end in Chromium, outside the program', () => {
     const page = await newPage();
     const tunnel = {
       id: 'tun-1',
-      label: 'Windows Workstation',
+      label: 'Linux Workstation',
       allowedTargets: ['http://localhost:3000', 'http://127.0.0.1:8080'],
       permissions: 'read_only',
     };
@@ -146,14 +146,14 @@ describe('built front end in Chromium, outside the program', () => {
     await page.getByText('Mint & Connect').click();
     await page.getByText(BROWSER_BRIDGE_START_ERROR).waitFor();
     expect(created).toEqual([
-      { label: 'Windows Workstation', allowedTargets: tunnel.allowedTargets, permissions: 'read_only' },
+      { label: 'Linux Workstation', allowedTargets: tunnel.allowedTargets, permissions: 'read_only' },
     ]);
     await page.getByText('http://localhost:3000, http://127.0.0.1:8080 · read_only').waitFor();
     expect(await page.getByPlaceholder('ov_bridge_... token').inputValue()).toBe('ov_bridge_demo');
     await page.getByText('Local Bridge: Stopped').waitFor();
     await page.screenshot({ path: join(ARTIFACTS, 'local-bridge.png'), fullPage: true });
 
-    await page.getByLabel('Revoke bridge Windows Workstation').click();
+    await page.getByLabel('Revoke bridge Linux Workstation').click();
     await page.getByText('Revoke bridge tunnel?').waitFor();
     await page.screenshot({ path: join(ARTIFACTS, 'local-bridge-revoke.png') });
     await page.getByText('Cancel').click();

@@ -1,15 +1,16 @@
 #include "framework/detail/framework_commands.hpp"
 
 #include "framework/detail/command_args.hpp"
+#include "framework/detail/dialog_commands.hpp"
 #include "framework/detail/event_hub.hpp"
+#include "framework/detail/notification_commands.hpp"
+#include "framework/detail/opener_commands.hpp"
 #include "framework/detail/page_bridge.hpp"
 #include "framework/detail/page_call.hpp"
 #include "framework/detail/runtime.hpp"
+#include "framework/detail/updater_service.hpp"
 #include "framework/detail/window_commands.hpp"
 #include "framework/detail/window_host.hpp"
-#include "framework/services/dialogs.hpp"
-#include "framework/services/notifications.hpp"
-#include "framework/services/opener.hpp"
 
 #include <QString>
 #include <functional>
@@ -79,96 +80,6 @@ void event_emit(const Call& call, bool targeted) {
     call.ok();
 }
 
-services::Notifications* notifications(const Call& call) {
-    auto* service = call.runtime.notifications();
-    if (service == nullptr) {
-        call.fail("the notification service is not registered");
-    }
-    return service;
-}
-
-void notify(const Call& call) {
-    auto* service = notifications(call);
-    if (service == nullptr) {
-        return;
-    }
-    const auto options = call.args.find("options");
-    if (options == call.args.end() || !options->is_object()) {
-        return call.fail("missing required key options");
-    }
-    const auto title = optional_string_arg(*options, "title");
-    const auto body = optional_string_arg(*options, "body");
-    if (!title || !body) {
-        return call.fail(!title ? title.error() : body.error());
-    }
-    const auto shown =
-        service->notify(QString::fromStdString(title->value_or("")), QString::fromStdString(body->value_or("")));
-    shown ? call.ok() : call.fail(shown.error().toStdString());
-}
-
-void open_url(const Call& call) {
-    auto* opener = call.runtime.opener();
-    if (opener == nullptr) {
-        return call.fail("the opener service is not registered");
-    }
-    const auto url = string_arg(call.args, "url");
-    const auto with = optional_string_arg(call.args, "with");
-    if (!url || !with) {
-        return call.fail(!url ? url.error() : with.error());
-    }
-    if (*with) {
-        return call.fail("opening a URL with a chosen program is not supported");
-    }
-    const auto opened = opener->open_url(QString::fromStdString(*url));
-    opened ? call.ok() : call.fail(opened.error().toStdString());
-}
-
-void dialog_message(const Call& call) {
-    if (!call.runtime.has_plugin("dialog")) {
-        return call.fail("the dialog service is not registered");
-    }
-    const auto message = string_arg(call.args, "message");
-    const auto title = optional_string_arg(call.args, "title");
-    const auto kind_text = optional_string_arg(call.args, "kind");
-    if (!message || !title || !kind_text) {
-        return call.fail(!message ? message.error() : !title ? title.error() : kind_text.error());
-    }
-    const auto kind = services::parse_message_kind(kind_text->has_value() ? QString::fromStdString(**kind_text) : "");
-    if (!kind) {
-        return call.fail(kind.error().toStdString());
-    }
-    services::show_message(call.caller->host.data(), QString::fromStdString(title->value_or("")),
-                           QString::fromStdString(*message), *kind,
-                           [respond = call.respond] { respond(true, Json()); });
-}
-
-void updater_check(const Call& call) {
-    if (call.runtime.updater() == nullptr) {
-        return call.fail("the updater service is not registered");
-    }
-    call.runtime.updater()->check(call.respond);
-}
-
-void updater_download_and_install(const Call& call) {
-    if (call.runtime.updater() == nullptr) {
-        return call.fail("the updater service is not registered");
-    }
-    const auto rid = id_arg(call.args, "rid");
-    const auto channel = channel_arg(call.args, "onEvent");
-    if (!rid || !channel) {
-        return call.fail(!rid ? rid.error() : channel.error());
-    }
-    QPointer<PageBridge> bridge(&call.bridge);
-    call.runtime.updater()->download_and_install(
-        *rid,
-        [bridge, doc = call.doc, channel = *channel](Json message) {
-            if (bridge) {
-                bridge->send(doc, channel, message);
-            }
-        },
-        call.respond);
-}
-
 void resources_close(const Call& call) {
     const auto rid = id_arg(call.args, "rid");
     if (!rid) {
@@ -193,34 +104,11 @@ const std::map<std::string, Command, std::less<>>& commands() {
         {"plugin:event|unlisten", event_unlisten},
         {"plugin:event|emit", [](const Call& c) { event_emit(c, false); }},
         {"plugin:event|emit_to", [](const Call& c) { event_emit(c, true); }},
-        {"plugin:notification|is_permission_granted",
-         [](const Call& c) {
-             if (auto* service = notifications(c)) {
-                 c.ok(service->available());
-             }
-         }},
-        {"plugin:notification|request_permission",
-         [](const Call& c) {
-             if (auto* service = notifications(c)) {
-                 c.ok(service->available() ? "granted" : "denied");
-             }
-         }},
-        {"plugin:notification|permission_state",
-         [](const Call& c) {
-             if (auto* service = notifications(c)) {
-                 c.ok(service->available() ? "granted" : "denied");
-             }
-         }},
-        {"plugin:notification|notify", notify},
-        {"plugin:opener|open_url", open_url},
-        {"plugin:dialog|message", dialog_message},
         {"plugin:deep-link|get_current",
          [](const Call& c) {
              const auto links = c.runtime.deep_link().get_current();
              c.ok(links ? Json(*links) : Json());
          }},
-        {"plugin:updater|check", updater_check},
-        {"plugin:updater|download_and_install", updater_download_and_install},
         {"plugin:resources|close", resources_close},
     };
     return table;
@@ -249,6 +137,12 @@ void run_framework_command(Runtime& runtime, PageBridge& bridge, const std::stri
     }
     if (run_window_command(runtime, caller, message.cmd, message.payload, respond)) {
         return;
+    }
+    const ServiceCall service_call{runtime, bridge, doc, caller, message.cmd, message.payload, respond};
+    for (const auto run : {run_notification_command, run_dialog_command, run_opener_command, run_updater_command}) {
+        if (run(service_call)) {
+            return;
+        }
     }
     respond(false, Json("Command " + message.cmd + " is not supported by this program"));
 }

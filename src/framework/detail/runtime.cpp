@@ -1,6 +1,8 @@
 #include "framework/detail/runtime.hpp"
 
 #include "framework/detail/asset_scheme.hpp"
+#include "framework/detail/download_saver.hpp"
+#include "framework/detail/notification_commands.hpp"
 #include "framework/detail/page_bridge.hpp"
 #include "framework/detail/page_script.hpp"
 #include "framework/detail/service_adapters.hpp"
@@ -71,6 +73,10 @@ QWebEngineProfile* Runtime::profile_for(const std::optional<std::string>& user_a
             (void)notifications_->notify(notification->title(), notification->message());
         }
     });
+    if (!downloads_) {
+        downloads_ = std::make_unique<DownloadSaver>(notifications_.get());
+    }
+    downloads_->watch(profile);
     profiles_.emplace(key, profile);
     return profile;
 }
@@ -207,6 +213,7 @@ void Runtime::shut_down() {
     }
     trays_.clear();
     updater_.reset();
+    downloads_.reset();
     shortcuts_.reset();
     shortcut_service_.reset();
     deep_link_.reset();

@@ -34,6 +34,8 @@ class Opener;
 namespace orvane::framework::detail {
 
 class AssetSchemeHandler;
+class DownloadSaver;
+class NotificationCenter;
 class PageBridge;
 class UpdaterCommands;
 
@@ -83,6 +85,7 @@ public:
     DeepLink& deep_link();
     services::Notifications* notifications() const { return notifications_.get(); }
     services::Opener* opener() const { return opener_.get(); }
+    NotificationCenter* notification_center() const { return notification_center_.get(); }
     UpdaterCommands* updater() const { return updater_.get(); }
     // What pages made: images, menus, tray icons.
     ResourceTable& resources() { return resources_; }
@@ -114,6 +117,8 @@ private:
     std::unique_ptr<services::GlobalShortcuts> shortcut_service_;
     std::unique_ptr<services::Notifications> notifications_;
     std::unique_ptr<services::Opener> opener_;
+    std::unique_ptr<NotificationCenter> notification_center_;
+    std::unique_ptr<DownloadSaver> downloads_;
     std::unique_ptr<UpdaterCommands> updater_;
     std::unique_ptr<GlobalShortcuts> shortcuts_;
     std::unique_ptr<DeepLink> deep_link_;

@@ -1,3 +1,4 @@
+#include "framework/detail/notification_commands.hpp"
 #include "framework/detail/runtime.hpp"
 #include "framework/detail/updater_commands.hpp"
 #include "framework/services/deep_link.hpp"
@@ -77,6 +78,7 @@ std::expected<bool, std::string> Runtime::init_plugins() {
         } else if (plugin.name == "notification") {
             notifications_ =
                 std::make_unique<services::Notifications>(QString::fromStdString(context_.identity.product_name));
+            notification_center_ = std::make_unique<NotificationCenter>(*notifications_);
         } else if (plugin.name == "opener") {
             opener_ = std::make_unique<services::Opener>([this](const QUrl& url) {
                 return context_.opener_scope && context_.opener_scope(url.toEncoded().toStdString());

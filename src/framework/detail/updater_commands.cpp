@@ -19,6 +19,7 @@ namespace orvane::framework::detail {
 struct UpdaterCommands::State {
     updater::UpdaterConfig config;
     std::map<std::uint64_t, updater::Update> updates;
+    std::map<std::uint64_t, std::shared_ptr<updater::DownloadedUpdate>> downloaded;
     bool installing = false;
 
     // Workers post back through `receiver`; it is cleared (under the mutex) before it goes away.
@@ -77,39 +78,100 @@ void UpdaterCommands::check(Respond respond) {
     }).detach();
 }
 
-void UpdaterCommands::download_and_install(std::uint64_t rid, std::function<void(Json)> progress, Respond respond) {
-    const auto found = state_->updates.find(rid);
-    if (found == state_->updates.end()) {
+namespace {
+
+updater::ProgressFn progress_poster(const std::shared_ptr<UpdaterCommands::State>& state,
+                                    std::function<void(Json)> progress) {
+    return [state, progress = std::move(progress)](const updater::DownloadEvent& event) {
+        Json message;
+        switch (event.kind) {
+        case updater::DownloadEvent::Kind::Started:
+            message = {{"event", "Started"},
+                       {"data", {{"contentLength", event.content_length ? Json(*event.content_length) : Json()}}}};
+            break;
+        case updater::DownloadEvent::Kind::Progress:
+            message = {{"event", "Progress"}, {"data", {{"chunkLength", event.chunk_length}}}};
+            break;
+        case updater::DownloadEvent::Kind::Finished:
+            message = {{"event", "Finished"}};
+            break;
+        }
+        state->post([progress, message] {
+            if (progress) {
+                progress(message);
+            }
+        });
+    };
+}
+
+} // namespace
+
+bool UpdaterCommands::start_work(std::uint64_t rid, const Respond& respond) {
+    if (!state_->updates.contains(rid)) {
         respond(false, Json("The update is no longer available; check for updates again."));
-        return;
+        return false;
     }
     if (state_->installing) {
         respond(false, Json("An update is already being installed."));
-        return;
+        return false;
     }
     state_->installing = true;
-    std::thread([state = state_, config = state_->config, update = found->second, progress = std::move(progress),
-                 respond = std::move(respond)]() mutable {
-        auto result = updater::download_and_install(config, update, [&](const updater::DownloadEvent& event) {
-            Json message;
-            switch (event.kind) {
-            case updater::DownloadEvent::Kind::Started:
-                message = {{"event", "Started"},
-                           {"data", {{"contentLength", event.content_length ? Json(*event.content_length) : Json()}}}};
-                break;
-            case updater::DownloadEvent::Kind::Progress:
-                message = {{"event", "Progress"}, {"data", {{"chunkLength", event.chunk_length}}}};
-                break;
-            case updater::DownloadEvent::Kind::Finished:
-                message = {{"event", "Finished"}};
-                break;
-            }
-            state->post([progress, message] {
-                if (progress) {
-                    progress(message);
-                }
-            });
+    return true;
+}
+
+void UpdaterCommands::download_and_install(std::uint64_t rid, std::function<void(Json)> progress, Respond respond) {
+    if (!start_work(rid, respond)) {
+        return;
+    }
+    std::thread([state = state_, config = state_->config, update = state_->updates.at(rid),
+                 report = progress_poster(state_, std::move(progress)), respond = std::move(respond)]() mutable {
+        auto result = updater::download_and_install(config, update, report);
+        state->post([state, result = std::move(result), respond = std::move(respond)] {
+            state->installing = false;
+            result ? respond(true, Json()) : respond(false, Json(result.error()));
         });
+    }).detach();
+}
+
+void UpdaterCommands::download(std::uint64_t rid, std::function<void(Json)> progress, Respond respond) {
+    if (!start_work(rid, respond)) {
+        return;
+    }
+    std::thread([state = state_, rid, config = state_->config, update = state_->updates.at(rid),
+                 report = progress_poster(state_, std::move(progress)), respond = std::move(respond)]() mutable {
+        auto result = updater::download(config, update, report);
+        auto package = result ? std::make_shared<updater::DownloadedUpdate>(std::move(*result)) : nullptr;
+        state->post(
+            [state, rid, package, error = result ? std::string() : result.error(), respond = std::move(respond)] {
+                state->installing = false;
+                if (!package) {
+                    return respond(false, Json(error));
+                }
+                // A handle closed meanwhile takes its package with it.
+                if (state->updates.contains(rid)) {
+                    state->downloaded[rid] = package;
+                }
+                respond(true, Json());
+            });
+    }).detach();
+}
+
+void UpdaterCommands::install(std::uint64_t rid, Respond respond) {
+    if (!state_->updates.contains(rid)) {
+        return respond(false, Json("The update is no longer available; check for updates again."));
+    }
+    const auto found = state_->downloaded.find(rid);
+    if (found == state_->downloaded.end()) {
+        return respond(false, Json("The update has not been downloaded yet; download it first."));
+    }
+    if (state_->installing) {
+        return respond(false, Json("An update is already being installed."));
+    }
+    state_->installing = true;
+    auto package = std::move(found->second);
+    state_->downloaded.erase(found);
+    std::thread([state = state_, package = std::move(package), respond = std::move(respond)]() mutable {
+        auto result = updater::install(std::move(*package));
         state->post([state, result = std::move(result), respond = std::move(respond)] {
             state->installing = false;
             result ? respond(true, Json()) : respond(false, Json(result.error()));
@@ -118,6 +180,7 @@ void UpdaterCommands::download_and_install(std::uint64_t rid, std::function<void
 }
 
 bool UpdaterCommands::close(std::uint64_t rid) {
+    state_->downloaded.erase(rid);
     return state_->updates.erase(rid) > 0;
 }
 
@@ -133,6 +196,14 @@ void UpdaterCommands::check(Respond respond) {
 }
 
 void UpdaterCommands::download_and_install(std::uint64_t, std::function<void(Json)>, Respond respond) {
+    respond(false, Json("The updater is not part of this build."));
+}
+
+void UpdaterCommands::download(std::uint64_t, std::function<void(Json)>, Respond respond) {
+    respond(false, Json("The updater is not part of this build."));
+}
+
+void UpdaterCommands::install(std::uint64_t, Respond respond) {
     respond(false, Json("The updater is not part of this build."));
 }
 

@@ -13,8 +13,8 @@ namespace orvane::framework::detail {
 
 using Respond = std::function<void(bool ok, Json value)>;
 
-// "plugin:updater|check" and "|download_and_install". The network work runs on a worker thread; answers
-// and progress come back on the event-loop thread.
+// "plugin:updater|check", "|download", "|install" and "|download_and_install". The network and disk work runs on a
+// worker thread; answers and progress come back on the event-loop thread.
 class UpdaterCommands {
 public:
     explicit UpdaterCommands(const AppContext& context);
@@ -22,11 +22,18 @@ public:
 
     void check(Respond respond);
     void download_and_install(std::uint64_t rid, std::function<void(Json)> progress, Respond respond);
-    // Drops an update handle; false for an unknown id.
+    // Downloads and verifies the update `rid` stands for and keeps it with that id until `install`.
+    void download(std::uint64_t rid, std::function<void(Json)> progress, Respond respond);
+    void install(std::uint64_t rid, Respond respond);
+    // Drops an update handle (and a package downloaded for it); false for an unknown id.
     bool close(std::uint64_t rid);
 
-private:
     struct State;
+
+private:
+    // false (after answering) when `rid` is unknown or other update work runs.
+    bool start_work(std::uint64_t rid, const Respond& respond);
+
     std::shared_ptr<State> state_;
 };
 

@@ -125,13 +125,30 @@ function listen(event, handler) {
         });
 }
 
+// A channel that outlives the call it is passed to (a function argument lasts only until the call is answered):
+// for commands that keep a handler, such as listeners of a service. Pass the returned object as the argument.
+function channel(handler) {
+    if (typeof handler !== 'function') {
+        throw new TypeError('a channel needs a function');
+    }
+    const id = nextId++;
+    channels.set(id, handler);
+    return Object.freeze({ __channel: id });
+}
+
+function closeChannel(ref) {
+    if (ref && typeof ref.__channel === 'number') {
+        channels.delete(ref.__channel);
+    }
+}
+
 function emit(event, payload) {
     return invoke('plugin:event|emit', { event, payload: payload === undefined ? null : payload }).then(() => undefined);
 }
 
 Object.defineProperty(window, '__ORVANE_NATIVE__', { value: true, enumerable: false, configurable: false, writable: false });
 Object.defineProperty(window, '__ORVANE__', {
-    value: Object.freeze({ invoke, listen, emit }),
+    value: Object.freeze({ invoke, listen, emit, channel, closeChannel }),
     enumerable: false,
     configurable: false,
     writable: false,

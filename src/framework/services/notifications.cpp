@@ -15,7 +15,15 @@ constexpr int call_timeout_ms = 5000;
 
 } // namespace
 
-Notifications::Notifications(QString app_name) : app_name_(std::move(app_name)) {}
+Notifications::Notifications(QString app_name, QObject* parent) : QObject(parent), app_name_(std::move(app_name)) {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (bus.isConnected()) {
+        // Signals of whichever server owns the name, now or later.
+        bus.connect(QString(), path, service, QStringLiteral("ActionInvoked"), this,
+                    SLOT(onActionInvoked(uint, QString)));
+        bus.connect(QString(), path, service, QStringLiteral("NotificationClosed"), this, SLOT(onClosed(uint, uint)));
+    }
+}
 
 bool Notifications::available() const {
     QDBusConnection bus = QDBusConnection::sessionBus();
@@ -30,18 +38,36 @@ bool Notifications::available() const {
     return activatable.isValid() && activatable.value().contains(service);
 }
 
-std::expected<quint32, QString> Notifications::notify(const QString& title, const QString& body) const {
+std::expected<quint32, QString> Notifications::notify(const QString& title, const QString& body,
+                                                      const QStringList& actions, quint32 replaces) const {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
         return std::unexpected(QStringLiteral("no desktop session bus for notifications"));
     }
     QDBusMessage call = QDBusMessage::createMethodCall(service, path, service, QStringLiteral("Notify"));
-    call << app_name_ << quint32(0) << QString() << title << body << QStringList() << QVariantMap() << qint32(-1);
+    call << app_name_ << replaces << QString() << title << body << actions << QVariantMap() << qint32(-1);
     const QDBusMessage reply = bus.call(call, QDBus::Block, call_timeout_ms);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
         return std::unexpected(QStringLiteral("the notification could not be shown: %1").arg(reply.errorMessage()));
     }
     return reply.arguments().constFirst().toUInt();
+}
+
+void Notifications::close(quint32 id) const {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (bus.isConnected()) {
+        QDBusMessage call = QDBusMessage::createMethodCall(service, path, service, QStringLiteral("CloseNotification"));
+        call << id;
+        bus.asyncCall(call, call_timeout_ms);
+    }
+}
+
+void Notifications::onActionInvoked(uint id, const QString& action) {
+    Q_EMIT actionInvoked(id, action);
+}
+
+void Notifications::onClosed(uint id, uint reason) {
+    Q_EMIT closed(id, reason);
 }
 
 } // namespace orvane::framework::services

@@ -1,6 +1,11 @@
 #include "framework/services/opener.hpp"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 #include <QDesktopServices>
+#include <QFileInfo>
 
 namespace orvane::framework::services {
 
@@ -18,6 +23,49 @@ std::expected<void, QString> Opener::open_url(const QString& url) const {
         return std::unexpected(QStringLiteral("no program could open %1").arg(url));
     }
     return {};
+}
+
+namespace {
+
+void open_folder_of(const QString& path, const std::function<void(QString)>& done) {
+    const QString folder = QFileInfo(path).absolutePath();
+    const bool opened = QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+    if (done) {
+        done(opened ? QString() : QStringLiteral("no program could open %1").arg(folder));
+    }
+}
+
+} // namespace
+
+void Opener::reveal_items(const QStringList& paths, std::function<void(QString)> done) {
+    if (paths.isEmpty()) {
+        if (done) {
+            done(QString());
+        }
+        return;
+    }
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        return open_folder_of(paths.constFirst(), done);
+    }
+    QStringList uris;
+    for (const auto& path : paths) {
+        uris << QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded);
+    }
+    auto call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
+    call << uris << QString();
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, 5000));
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
+                     [watcher, first = paths.constFirst(), done = std::move(done)] {
+                         watcher->deleteLater();
+                         if (watcher->isError()) {
+                             open_folder_of(first, done);
+                         } else if (done) {
+                             done(QString());
+                         }
+                     });
 }
 
 } // namespace orvane::framework::services

@@ -42,7 +42,20 @@ ServiceStandIn::ServiceStandIn() {
             changed_.wait_for(lock, reply.delay, [this] { return stopping_; });
         }
         response.status = reply.status;
-        response.set_content(reply.body, "application/json");
+        if (!reply.hold_body) {
+            response.set_content(reply.body, "application/json");
+            return;
+        }
+        response.set_content_provider(
+            reply.body.size(), "application/json",
+            [this, body = reply.body](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                if (offset == 0) {
+                    return sink.write(body.data(), 1);
+                }
+                std::unique_lock lock(mutex_);
+                changed_.wait(lock, [this] { return bodies_released_ || stopping_; });
+                return sink.write(body.data() + offset, body.size() - offset);
+            });
     });
     if (!server_->bind_to_port("127.0.0.1", 443)) {
         throw std::runtime_error("cannot listen on 127.0.0.1:443");
@@ -71,6 +84,14 @@ void ServiceStandIn::queue_poll_reply(Reply reply) {
 
 void ServiceStandIn::queue_job(const nlohmann::json& job) {
     queue_poll_reply({200, nlohmann::json{{"job", job}}.dump()});
+}
+
+void ServiceStandIn::release_held_bodies() {
+    {
+        std::lock_guard lock(mutex_);
+        bodies_released_ = true;
+    }
+    changed_.notify_all();
 }
 
 void ServiceStandIn::set_complete_status(int status) {

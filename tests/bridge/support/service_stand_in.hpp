@@ -23,6 +23,8 @@ public:
         int status = 200;
         std::string body = R"({"job":null})";
         std::chrono::milliseconds delay{0};
+        // Sends the status, the headers and the body's first byte, then the rest only once released.
+        bool hold_body = false;
     };
     struct Call {
         std::chrono::steady_clock::time_point at;
@@ -37,6 +39,7 @@ public:
     // Replies to the next polls, in order; after them every poll gets an empty 200 reply.
     void queue_poll_reply(Reply reply);
     void queue_job(const nlohmann::json& job);
+    void release_held_bodies();
     // Answers every complete call with this status.
     void set_complete_status(int status);
 
@@ -54,6 +57,7 @@ private:
     std::vector<Call> polls_;
     std::vector<Call> completes_;
     bool stopping_ = false;
+    bool bodies_released_ = false;
     int complete_status_ = 200;
 };
 

@@ -4,9 +4,12 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDesktopServices>
+#include <QFile>
 #include <QMessageBox>
+#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace orvane::framework::services {
 namespace {
@@ -72,6 +75,23 @@ TEST_F(OpenerTest, WithoutAScopeCheckNothingOpens) {
     const Opener opener({});
     EXPECT_FALSE(opener.open_url(QStringLiteral("https://console.orvane.test/")).has_value());
     EXPECT_TRUE(sink_.opened.isEmpty());
+}
+
+TEST(RevealItems, WithoutAFileManagerTheItemsFolderIsOpened) {
+    // No bus at all here, so no org.freedesktop.FileManager1 either (the end-to-end test covers the file manager).
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/orvane-test-bus");
+    UrlSink sink;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &sink, "open");
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString item = dir.filePath(QStringLiteral("report.txt"));
+    QFile(item).open(QIODevice::WriteOnly);
+    std::optional<QString> error;
+    Opener::reveal_items({item}, [&](const QString& text) { error = text; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return error.has_value(); }, 10000)) << "no answer from reveal_items";
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    EXPECT_EQ(*error, QString());
+    EXPECT_EQ(sink.opened, QList<QUrl>{QUrl::fromLocalFile(dir.path())});
 }
 
 TEST(MessageKind, ParsesTheThreeKindsExactly) {

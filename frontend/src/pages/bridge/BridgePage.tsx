@@ -122,7 +122,7 @@ export function BridgePage() {
       <header style={{ display: 'flex', justifyContent: 'space-between', alignItems: 'center', gap: '12px' }}>
         <div>
           <h1 class="ov-display" style={{ fontSize: '19px', margin: 0 }}>
-            Orvane Bridge · Built-in Windows Connector
+            Orvane Bridge · Built-in Linux Connector
           </h1>
           <div style={{ fontSize: '12.5px', color: 'var(--ov-text-secondary)' }}>
             Expose local internal HTTP services securely to your Orvane agents without opening inbound ports.

@@ -20,7 +20,7 @@ export interface MintedTunnel {
 }
 
 export const CONNECTOR_TOKEN_PREFIX = 'ov_bridge_';
-export const DEFAULT_LABEL = 'Windows Workstation';
+export const DEFAULT_LABEL = 'Linux Workstation';
 export const DEFAULT_TARGETS = 'http://localhost:3000, http://127.0.0.1:8080';
 export const FALLBACK_LABEL = 'Workstation Bridge';
 export const VISIBLE_LOG_LINES = 15;

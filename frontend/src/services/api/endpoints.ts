@@ -146,7 +146,7 @@ export const OPERATIONS = {
     decide: (_c: PlanContext, id: string, decision: Payload, idempotencyKey?: string) => {
       const d = record(decision);
       const raw = d.decision;
-      const body: Json = { decision: typeof raw === 'string' && raw in DECISIONS ? DECISIONS[raw] : raw };
+      const body: Json = { decision: typeof raw === 'string' && Object.hasOwn(DECISIONS, raw) ? DECISIONS[raw] : raw };
       const reason = given(d.reason) ? d.reason : d.note;
       if (given(reason)) body.reason = reason;
       if (given(d.attachmentArtifactId)) body.attachmentArtifactId = d.attachmentArtifactId;

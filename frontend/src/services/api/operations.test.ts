@@ -210,6 +210,9 @@ describe('named operations', () => {
       ['a1', { decision: 'rework', note: 'fix it' }, 'k'], { decision: 'request_clarification', reason: 'fix it' }],
     ['approvals.decide prefers reason, drops empty fields', 'approvals.decide',
       ['a1', { decision: 'rejected', reason: 'no', note: 'n', attachmentArtifactId: '' }], { decision: 'reject', reason: 'no' }],
+    ...['constructor', 'toString', 'hasOwnProperty', 'valueOf', '__proto__'].map(
+      (decision): [string, string, unknown[], object] => [
+        `approvals.decide passes ${decision} unaltered`, 'approvals.decide', ['a1', { decision }], { decision }]),
     ['approvals.decide passes unknown decisions', 'approvals.decide',
       ['a1', { decision: 'escalate', note: '', attachmentArtifactId: 'art' }], { decision: 'escalate', attachmentArtifactId: 'art' }],
     ['workspaces.update names the workspace', 'workspaces.update',

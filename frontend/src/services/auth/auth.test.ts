@@ -143,6 +143,11 @@ describe('normalizeSession', () => {
     ['expires_at in seconds', { expires_at: 1_900_000_000 }, 1_900_000_000_000],
     ['expires_in', { expires_in: 60, expires_at: undefined }, NOW + 60_000],
     ['neither', { expires_in: undefined }, NOW + 3_600_000],
+    ['expires_in as text', { expires_in: '60' }, NOW + 60_000],
+    ['expires_in as text with blanks', { expires_in: ' 90 ' }, NOW + 90_000],
+    ['expires_in 0 as text', { expires_in: '0' }, NOW],
+    ['expires_in as text that is no number', { expires_in: 'soon' }, NOW + 3_600_000],
+    ['expires_in null', { expires_in: null }, NOW + 3_600_000],
     ['expires_at as text falls back to expires_in', { expires_at: '1900000000', expires_in: 10 }, NOW + 10_000],
     ['expires_at as text and no expires_in', { expires_at: '1900000000', expires_in: undefined }, NOW + 3_600_000],
   ])('%s', (_label, extra, expiresAt) => {
@@ -347,8 +352,11 @@ describe('requests and their headers', () => {
     expect(JSON.parse(server.requests[0].body)).toEqual({ email: 'a', password: 'b' });
   });
 
-  test('buildOAuthUrl form-encodes its query and sends nothing', () => {
-    expect(auth().buildOAuthUrl({ provider: 'google', redirectTo: 'orvane://auth/callback?x=1 2', codeChallenge: 'abc' })).toBe(
+  test('buildOAuthUrl answers asynchronously, form-encodes its query and sends nothing', async () => {
+    const pending = auth().buildOAuthUrl({ provider: 'google', redirectTo: 'r', codeChallenge: 'c' });
+    expect(pending).toBeInstanceOf(Promise);
+    await pending;
+    expect(await auth().buildOAuthUrl({ provider: 'google', redirectTo: 'orvane://auth/callback?x=1 2', codeChallenge: 'abc' })).toBe(
       `${server.origin}/api/auth/v1/authorize?provider=google&redirect_to=orvane%3A%2F%2Fauth%2Fcallback%3Fx%3D1+2&code_challenge=abc&code_challenge_method=S256`,
     );
     expect(server.requests).toHaveLength(0);

@@ -58,6 +58,12 @@ function ok(response: Response): boolean {
   return response.status >= 200 && response.status <= 299;
 }
 
+// Seconds given as a number or as its text; the default only stands in for a value that is absent or unreadable.
+function lifetimeOf(value: unknown): number {
+  const seconds = typeof value === 'string' && value.trim() !== '' ? Number(value) : value;
+  return typeof seconds === 'number' && Number.isFinite(seconds) ? seconds : DEFAULT_LIFETIME_S;
+}
+
 export function normalizeSession(reply: unknown, now: number = Date.now()): AuthSession {
   const r: Reply = isRecord(reply) ? reply : {};
   const { access_token, refresh_token, user } = r;
@@ -69,8 +75,7 @@ export function normalizeSession(reply: unknown, now: number = Date.now()): Auth
   if (typeof r.expires_at === 'number' && Number.isFinite(r.expires_at)) {
     expiresAt = r.expires_at * 1000;
   } else {
-    const lifetime = typeof r.expires_in === 'number' && Number.isFinite(r.expires_in) ? r.expires_in : DEFAULT_LIFETIME_S;
-    expiresAt = now + lifetime * 1000;
+    expiresAt = now + lifetimeOf(r.expires_in) * 1000;
   }
   return { accessToken: access_token, refreshToken: refresh_token, expiresAt, user };
 }
@@ -199,7 +204,7 @@ export class OrvaneAuthClient {
     return { session: null, userId: id === undefined || id === null ? null : String(id) };
   }
 
-  buildOAuthUrl(params: { provider: string; redirectTo: string; codeChallenge: string }): string {
+  async buildOAuthUrl(params: { provider: string; redirectTo: string; codeChallenge: string }): Promise<string> {
     const query = new URLSearchParams([
       ['provider', params.provider],
       ['redirect_to', params.redirectTo],

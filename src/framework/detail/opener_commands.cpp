@@ -1,0 +1,82 @@
+#include "framework/detail/opener_commands.hpp"
+
+#include "framework/detail/command_args.hpp"
+#include "framework/detail/runtime.hpp"
+#include "framework/services/opener.hpp"
+
+#include <QFileInfo>
+#include <algorithm>
+
+namespace orvane::framework::detail {
+
+namespace {
+
+void open_url(const ServiceCall& call, services::Opener& opener) {
+    const auto url = string_arg(call.args, "url");
+    const auto with = optional_string_arg(call.args, "with");
+    if (!url || !with) {
+        return call.fail(!url ? url.error() : with.error());
+    }
+    if (*with) {
+        return call.fail("opening a URL with a chosen program is not supported");
+    }
+    const auto opened = opener.open_url(QString::fromStdString(*url));
+    opened ? call.ok() : call.fail(opened.error().toStdString());
+}
+
+// `paths` (a list) or `path` (one).
+std::expected<QStringList, std::string> read_paths(const Json& args) {
+    QStringList paths;
+    if (const auto list = args.find("paths"); list != args.end()) {
+        if (!list->is_array() || list->empty() ||
+            !std::ranges::all_of(*list, [](const Json& item) { return item.is_string(); })) {
+            return std::unexpected("invalid type for key paths: expected a non-empty array of strings");
+        }
+        for (const auto& item : *list) {
+            paths << QString::fromStdString(item.get<std::string>());
+        }
+    } else {
+        const auto path = string_arg(args, "path");
+        if (!path) {
+            return std::unexpected(path.error());
+        }
+        paths << QString::fromStdString(*path);
+    }
+    for (const auto& path : paths) {
+        if (!QFileInfo(path).isAbsolute()) {
+            return std::unexpected("path must be absolute: " + path.toStdString());
+        }
+        if (!QFileInfo::exists(path)) {
+            return std::unexpected("path does not exist: " + path.toStdString());
+        }
+    }
+    return paths;
+}
+
+void reveal_item_in_dir(const ServiceCall& call) {
+    const auto paths = read_paths(call.args);
+    if (!paths) {
+        return call.fail(paths.error());
+    }
+    services::Opener::reveal_items(*paths, [respond = call.respond](const QString& error) {
+        error.isEmpty() ? respond(true, Json()) : respond(false, Json(error.toStdString()));
+    });
+}
+
+} // namespace
+
+bool run_opener_command(const ServiceCall& call) {
+    const bool is_open = call.command == "plugin:opener|open_url";
+    if (!is_open && call.command != "plugin:opener|reveal_item_in_dir") {
+        return false;
+    }
+    auto* opener = call.runtime.opener();
+    if (opener == nullptr) {
+        call.fail("the opener service is not registered");
+        return true;
+    }
+    is_open ? open_url(call, *opener) : reveal_item_in_dir(call);
+    return true;
+}
+
+} // namespace orvane::framework::detail
