@@ -6,6 +6,7 @@
 #include "framework/detail/notification_commands.hpp"
 #include "framework/detail/opener_commands.hpp"
 #include "framework/detail/page_bridge.hpp"
+#include "framework/detail/page_call.hpp"
 #include "framework/detail/runtime.hpp"
 #include "framework/detail/updater_service.hpp"
 #include "framework/detail/window_commands.hpp"
@@ -84,6 +85,9 @@ void resources_close(const Call& call) {
     if (!rid) {
         return call.fail(rid.error());
     }
+    if (call.runtime.resources().close(call.caller->label, *rid)) {
+        return call.ok();
+    }
     if (call.runtime.updater() == nullptr || !call.runtime.updater()->close(*rid)) {
         return call.fail("resource id " + std::to_string(*rid) + " is not open");
     }
@@ -123,6 +127,13 @@ void run_framework_command(Runtime& runtime, PageBridge& bridge, const std::stri
     if (const auto found = commands().find(message.cmd); found != commands().end()) {
         found->second(call);
         return;
+    }
+    const PageCall page_call{runtime, bridge, doc, caller, message.payload, respond};
+    for (const auto run : {run_app_command, run_image_command, run_menu_command, run_tray_command, run_path_command,
+                           run_webview_command, run_monitor_command}) {
+        if (run(page_call, message.cmd)) {
+            return;
+        }
     }
     if (run_window_command(runtime, caller, message.cmd, message.payload, respond)) {
         return;

@@ -138,6 +138,7 @@ void Runtime::window_event(const std::shared_ptr<WindowSlot>& slot, WindowEvent&
 void Runtime::window_closed(const std::shared_ptr<WindowSlot>& slot) {
     slot->host = nullptr;
     std::erase(windows_, slot);
+    resources_.drop_owner(slot->label);
 }
 
 void Runtime::page_loaded(WindowHost& host, bool finished, const std::string& url) {
@@ -211,6 +212,7 @@ void Runtime::request_restart() {
 }
 
 void Runtime::shut_down() {
+    resources_.clear();
     windows_.clear();
     const auto hosts = std::move(hosts_);
     hosts_.clear();

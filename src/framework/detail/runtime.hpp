@@ -4,6 +4,7 @@
 #include "framework/app_context.hpp"
 #include "framework/app_handle.hpp"
 #include "framework/detail/event_hub.hpp"
+#include "framework/detail/resource_table.hpp"
 #include "framework/detail/window_slot.hpp"
 #include "framework/runtime_message.hpp"
 
@@ -87,6 +88,8 @@ public:
     services::Opener* opener() const { return opener_.get(); }
     NotificationCenter* notification_center() const { return notification_center_.get(); }
     UpdaterCommands* updater() const { return updater_.get(); }
+    // What pages made: images, menus, tray icons.
+    ResourceTable& resources() { return resources_; }
 
     // While a second start is handed over: its launcher's token goes with the windows shown or focused.
     void prepare_activation(WindowHost& host);
@@ -105,6 +108,7 @@ private:
     Handlers handlers_;
     QStringList args_;
     EventHub events_;
+    ResourceTable resources_;
     std::vector<std::shared_ptr<WindowSlot>> windows_;
     // Every window widget still alive, closed ones awaiting deletion included: all must go before the profiles.
     std::vector<QPointer<WindowHost>> hosts_;

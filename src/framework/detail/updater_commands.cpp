@@ -1,5 +1,7 @@
 #include "framework/detail/updater_commands.hpp"
 
+#include "framework/detail/resource_table.hpp"
+
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QObject>
@@ -18,7 +20,6 @@ struct UpdaterCommands::State {
     updater::UpdaterConfig config;
     std::map<std::uint64_t, updater::Update> updates;
     std::map<std::uint64_t, std::shared_ptr<updater::DownloadedUpdate>> downloaded;
-    std::uint64_t next_rid = 1;
     bool installing = false;
 
     // Workers post back through `receiver`; it is cleared (under the mutex) before it goes away.
@@ -66,7 +67,7 @@ void UpdaterCommands::check(Respond respond) {
                 return;
             }
             const auto& update = **result;
-            const auto rid = state->next_rid++;
+            const auto rid = next_resource_id();
             state->updates.emplace(rid, update);
             respond(true, Json{{"rid", rid},
                                {"currentVersion", update.current_version},

@@ -9,6 +9,9 @@ const channels = new Map();
 const queue = [];
 let nextId = 1;
 let bridge = null;
+// Calls whose function arguments keep receiving messages after the answer (menu and tray events, listeners).
+const lasting = new Set(['plugin:menu|new', 'plugin:tray|new', 'plugin:app|register_listener',
+    'plugin:notification|register_listener']);
 
 function send(text) {
     if (bridge) {
@@ -32,7 +35,7 @@ function connect(attempt) {
             const call = calls.get(id);
             if (!call) return;
             calls.delete(id);
-            call.channels.forEach((c) => channels.delete(c));
+            if (!ok || !call.lasting) call.channels.forEach((c) => channels.delete(c));
             let value = null;
             try {
                 value = JSON.parse(text);
@@ -103,7 +106,7 @@ function invoke(cmd, args) {
             reject(String(e));
             return;
         }
-        calls.set(id, { resolve, reject, channels: created });
+        calls.set(id, { resolve, reject, channels: created, lasting: lasting.has(cmd) });
         send(text);
     });
 }

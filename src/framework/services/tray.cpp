@@ -9,6 +9,17 @@
 
 namespace orvane::framework::services {
 
+namespace {
+
+// Every XEmbed icon of the process has such a widget; this icon's is the one where the icon is.
+bool is_icon_widget(const QObject* watched, const QRect& icon) {
+    const auto* widget = qobject_cast<const QWidget*>(watched);
+    return widget != nullptr && widget->inherits("QSystemTrayIconSys") &&
+           QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size()) == icon;
+}
+
+} // namespace
+
 TrayIcon::TrayIcon(QString id, QObject* parent)
     : QObject(parent), id_(std::move(id)), menu_(std::make_unique<QMenu>()), tray_(new QSystemTrayIcon(this)) {
     tray_->setContextMenu(menu_.get());
@@ -97,7 +108,7 @@ void TrayIcon::on_activated(int reason) {
 bool TrayIcon::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
     if ((type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease) &&
-        watched->inherits("QSystemTrayIconSys")) {
+        is_icon_widget(watched, tray_->geometry())) {
         const auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() == Qt::LeftButton) {
             if (type == QEvent::MouseButtonPress) {

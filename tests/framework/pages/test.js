@@ -23,7 +23,7 @@ async function calls() {
     results.caseDiffers = await settle(R.invoke('Echo', { text: 'x' }));
     results.version = await settle(R.invoke('plugin:app|version'));
     results.denied = await settle(R.invoke('plugin:updater|check'));
-    results.unsupported = await settle(R.invoke('plugin:menu|new'));
+    results.unsupported = await settle(R.invoke('plugin:app|no_such_command'));
     results.nonObject = await settle(R.invoke('echo', [1, 2]));
     results.big = await settle(R.invoke('length', { text: 'x'.repeat(4 * 1024 * 1024) }));
     results.badListen = await settle(R.invoke('plugin:event|listen', { event: 'bad name!', handler: 1 }));

@@ -1,0 +1,158 @@
+#include "framework/detail/image_commands.hpp"
+
+#include "framework/detail/command_args.hpp"
+#include "framework/detail/runtime.hpp"
+#include "framework/detail/typed_args.hpp"
+#include "framework/detail/window_host.hpp"
+#include "framework/page_origin.hpp"
+
+#include <QFile>
+#include <QWebEnginePage>
+#include <cstring>
+
+namespace orvane::framework::detail {
+
+namespace {
+
+// Larger pictures are refused rather than allocated on a page's word.
+constexpr std::uint64_t kMaxPixels = 64ULL * 1024 * 1024;
+
+std::expected<QImage, std::string> decode(const QByteArray& bytes) {
+    QImage image;
+    if (!image.loadFromData(bytes)) {
+        return std::unexpected("the image data cannot be decoded");
+    }
+    return image.convertToFormat(QImage::Format_RGBA8888);
+}
+
+// Only the program's own pages read image files: a remote page would learn what local files hold.
+std::expected<void, std::string> may_read_files(const PageCall& call) {
+    const auto& host = call.caller->host;
+    if (!host || classify_page_origin(host->page()->url().toEncoded().toStdString()).kind != PageOrigin::Kind::Local) {
+        return std::unexpected("reading image files is allowed to the program's own pages only");
+    }
+    return {};
+}
+
+std::expected<QImage, std::string> from_path(const PageCall& call, const std::string& path) {
+    if (const auto allowed = may_read_files(call); !allowed) {
+        return std::unexpected(allowed.error());
+    }
+    QFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::ReadOnly)) {
+        return std::unexpected("failed to read image file `" + path + "`: " + file.errorString().toStdString());
+    }
+    return decode(file.readAll());
+}
+
+std::expected<QImage, std::string> from_bytes(const std::vector<std::uint8_t>& bytes) {
+    return decode(QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())));
+}
+
+void answer_new(const PageCall& call, std::expected<QImage, std::string> image) {
+    if (!image) {
+        return call.fail(image.error());
+    }
+    call.ok(call.runtime.resources().add(call.owner(), std::make_shared<ImageResource>(std::move(*image))));
+}
+
+std::shared_ptr<ImageResource> image_of(const PageCall& call) {
+    const auto rid = id_arg(call.args, "rid");
+    if (!rid) {
+        call.fail(rid.error());
+        return nullptr;
+    }
+    auto image = call.runtime.resources().get<ImageResource>(call.owner(), *rid);
+    if (!image) {
+        call.fail("image resource " + std::to_string(*rid) + " is not open");
+    }
+    return image;
+}
+
+void image_new(const PageCall& call) {
+    const auto rgba = bytes_arg(call.args, "rgba");
+    const auto width = size_arg(call.args, "width");
+    const auto height = size_arg(call.args, "height");
+    if (!rgba || !width || !height) {
+        return call.fail(!rgba ? rgba.error() : !width ? width.error() : height.error());
+    }
+    const std::uint64_t pixels = std::uint64_t{*width} * *height;
+    if (*width == 0 || *height == 0 || pixels > kMaxPixels || rgba->size() != pixels * 4) {
+        return call.fail("the RGBA data does not match the image size " + std::to_string(*width) + "x" +
+                         std::to_string(*height));
+    }
+    QImage image(static_cast<int>(*width), static_cast<int>(*height), QImage::Format_RGBA8888);
+    for (int y = 0; y < image.height(); ++y) {
+        std::memcpy(image.scanLine(y), rgba->data() + static_cast<std::size_t>(y) * *width * 4,
+                    static_cast<std::size_t>(*width) * 4);
+    }
+    answer_new(call, std::move(image));
+}
+
+void image_rgba(const PageCall& call) {
+    const auto resource = image_of(call);
+    if (!resource) {
+        return;
+    }
+    const QImage& image = resource->image;
+    Json bytes = Json::array();
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* line = image.constScanLine(y);
+        for (int x = 0; x < image.width() * 4; ++x) {
+            bytes.push_back(line[x]);
+        }
+    }
+    call.ok(std::move(bytes));
+}
+
+} // namespace
+
+std::expected<std::optional<QImage>, std::string> icon_arg(const PageCall& call, const Json& args, const char* key) {
+    const auto found = args.find(key);
+    if (found == args.end() || found->is_null()) {
+        return std::nullopt;
+    }
+    if (found->is_number_unsigned()) {
+        const auto rid = found->get<std::uint64_t>();
+        const auto image = call.runtime.resources().get<ImageResource>(call.owner(), rid);
+        if (!image) {
+            return std::unexpected("image resource " + std::to_string(rid) + " is not open");
+        }
+        return image->image;
+    }
+    if (found->is_string()) {
+        return from_path(call, found->get<std::string>());
+    }
+    if (found->is_array()) {
+        const auto bytes = bytes_arg(args, key);
+        if (!bytes) {
+            return std::unexpected(bytes.error());
+        }
+        return from_bytes(*bytes);
+    }
+    return std::unexpected("invalid type for key " + std::string(key) +
+                           ": expected an image resource id, image bytes or a path");
+}
+
+bool run_image_command(const PageCall& call, const std::string& command) {
+    if (command == "plugin:image|new") {
+        image_new(call);
+    } else if (command == "plugin:image|from_bytes") {
+        const auto bytes = bytes_arg(call.args, "bytes");
+        bytes ? answer_new(call, from_bytes(*bytes)) : call.fail(bytes.error());
+    } else if (command == "plugin:image|from_path") {
+        const auto path = string_arg(call.args, "path");
+        path ? answer_new(call, from_path(call, *path)) : call.fail(path.error());
+    } else if (command == "plugin:image|rgba") {
+        image_rgba(call);
+    } else if (command == "plugin:image|size") {
+        if (const auto resource = image_of(call)) {
+            call.ok(Json{{"width", resource->image.width()}, {"height", resource->image.height()}});
+        }
+    } else {
+        return false;
+    }
+    return true;
+}
+
+} // namespace orvane::framework::detail

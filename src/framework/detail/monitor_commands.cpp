@@ -1,0 +1,111 @@
+#include "framework/detail/command_args.hpp"
+#include "framework/detail/page_call.hpp"
+#include "framework/detail/runtime.hpp"
+#include "framework/detail/typed_args.hpp"
+#include "framework/detail/window_host.hpp"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QPalette>
+#include <QScreen>
+#include <cmath>
+
+namespace orvane::framework::detail {
+
+namespace {
+
+QRect physical(const QRect& logical, double scale) {
+    return QRect(static_cast<int>(std::lround(logical.x() * scale)), static_cast<int>(std::lround(logical.y() * scale)),
+                 static_cast<int>(std::lround(logical.width() * scale)),
+                 static_cast<int>(std::lround(logical.height() * scale)));
+}
+
+Json rect_json(const QRect& r) {
+    return Json{{"position", {{"x", r.x()}, {"y", r.y()}}}, {"size", {{"width", r.width()}, {"height", r.height()}}}};
+}
+
+Json monitor(const QScreen* screen) {
+    if (screen == nullptr) {
+        return Json();
+    }
+    const double scale = screen->devicePixelRatio();
+    const QRect area = physical(screen->geometry(), scale);
+    const Json geometry = rect_json(area);
+    return Json{{"name", screen->name().toStdString()},
+                {"size", geometry["size"]},
+                {"position", geometry["position"]},
+                {"workArea", rect_json(physical(screen->availableGeometry(), scale))},
+                {"scaleFactor", scale}};
+}
+
+std::shared_ptr<WindowSlot> window_of(const PageCall& call) {
+    const auto label = optional_string_arg(call.args, "label");
+    if (!label) {
+        call.fail(label.error());
+        return nullptr;
+    }
+    const auto slot = *label ? call.runtime.find_window(**label) : call.caller;
+    if (!slot || !slot->host) {
+        call.fail("window not found");
+        return nullptr;
+    }
+    return slot;
+}
+
+void monitor_from_point(const PageCall& call) {
+    const auto x = number_arg(call.args, "x");
+    const auto y = number_arg(call.args, "y");
+    if (!x || !y) {
+        return call.fail(!x ? x.error() : y.error());
+    }
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        const QRectF area = QRectF(physical(screen->geometry(), screen->devicePixelRatio()));
+        if (*x >= area.left() && *x < area.left() + area.width() && *y >= area.top() &&
+            *y < area.top() + area.height()) {
+            return call.ok(monitor(screen));
+        }
+    }
+    call.ok();
+}
+
+} // namespace
+
+bool run_monitor_command(const PageCall& call, const std::string& command) {
+    if (command == "plugin:window|available_monitors") {
+        Json list = Json::array();
+        for (const QScreen* screen : QGuiApplication::screens()) {
+            list.push_back(monitor(screen));
+        }
+        call.ok(std::move(list));
+    } else if (command == "plugin:window|primary_monitor") {
+        call.ok(monitor(QGuiApplication::primaryScreen()));
+    } else if (command == "plugin:window|current_monitor") {
+        if (const auto slot = window_of(call)) {
+            call.ok(monitor(slot->host->screen()));
+        }
+    } else if (command == "plugin:window|monitor_from_point") {
+        monitor_from_point(call);
+    } else if (command == "plugin:window|cursor_position") {
+        const QPoint at = QCursor::pos();
+        const QScreen* screen = QGuiApplication::screenAt(at);
+        const double scale = screen != nullptr ? screen->devicePixelRatio() : 1.0;
+        call.ok(Json{{"x", std::lround(at.x() * scale)}, {"y", std::lround(at.y() * scale)}});
+    } else if (command == "plugin:window|theme") {
+        if (const auto slot = window_of(call)) {
+            // The desktop's colour scheme as the application's palette carries it (a window's own palette may
+            // carry its background colour instead).
+            const QColor window = QGuiApplication::palette().color(QPalette::Active, QPalette::Window);
+            call.ok(window.lightness() < 128 ? "dark" : "light");
+        }
+    } else if (command == "plugin:window|activity_name" || command == "plugin:window|scene_identifier") {
+        // Names of a window's activity or scene on mobile systems; a desktop window has neither.
+        if (window_of(call)) {
+            call.ok();
+        }
+    } else {
+        return false;
+    }
+    return true;
+}
+
+} // namespace orvane::framework::detail

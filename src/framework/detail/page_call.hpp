@@ -1,0 +1,53 @@
+#pragma once
+
+#include "framework/detail/updater_commands.hpp"
+#include "framework/json.hpp"
+
+#include <QPointer>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace orvane::framework::detail {
+
+class PageBridge;
+class Runtime;
+struct WindowSlot;
+
+// One allowed "plugin:<service>|<command>" call from a page, as the service command files receive it.
+struct PageCall {
+    Runtime& runtime;
+    PageBridge& bridge;
+    const std::string& doc;
+    const std::shared_ptr<WindowSlot>& caller;
+    const Json& args;
+    const Respond& respond;
+
+    void fail(const std::string& text) const { respond(false, Json(text)); }
+    void ok(Json value = Json()) const { respond(true, std::move(value)); }
+    // Resources belong to the window whose page made them.
+    const std::string& owner() const;
+};
+
+// A page's callback channel that outlives the call which handed it over; sends nothing once the page is gone.
+class PageChannel {
+public:
+    PageChannel(PageBridge& bridge, std::string doc, std::uint64_t id);
+    void send(const Json& value) const;
+
+private:
+    QPointer<PageBridge> bridge_;
+    std::string doc_;
+    std::uint64_t id_;
+};
+
+// The service command files; each answers and returns true for its own keys, false for any other.
+bool run_app_command(const PageCall& call, const std::string& command);
+bool run_image_command(const PageCall& call, const std::string& command);
+bool run_menu_command(const PageCall& call, const std::string& command);
+bool run_tray_command(const PageCall& call, const std::string& command);
+bool run_path_command(const PageCall& call, const std::string& command);
+bool run_webview_command(const PageCall& call, const std::string& command);
+bool run_monitor_command(const PageCall& call, const std::string& command);
+
+} // namespace orvane::framework::detail

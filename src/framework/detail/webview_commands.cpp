@@ -1,0 +1,89 @@
+#include "framework/detail/command_args.hpp"
+#include "framework/detail/page_call.hpp"
+#include "framework/detail/runtime.hpp"
+#include "framework/detail/window_host.hpp"
+
+#include <QWebEnginePage>
+#include <QWebEngineView>
+#include <cmath>
+
+namespace orvane::framework::detail {
+
+namespace {
+
+// Every window holds one web view, named as its window is.
+std::shared_ptr<WindowSlot> webview_of(const PageCall& call) {
+    const auto label = optional_string_arg(call.args, "label");
+    if (!label) {
+        call.fail(label.error());
+        return nullptr;
+    }
+    const auto slot = *label ? call.runtime.find_window(**label) : call.caller;
+    if (!slot || !slot->host) {
+        call.fail("webview not found");
+        return nullptr;
+    }
+    return slot;
+}
+
+long physical(double logical, double scale) {
+    return std::lround(logical * scale);
+}
+
+// Opens the developer tools of `host`'s page in a window of their own, or closes them when open.
+void toggle_devtools(WindowHost& host) {
+    QWebEnginePage* page = host.page();
+    if (QWebEnginePage* tools = page->devToolsPage()) {
+        page->setDevToolsPage(nullptr);
+        if (QWebEngineView* view = QWebEngineView::forPage(tools)) {
+            view->close();
+        }
+        return;
+    }
+    // A child of the window, so it goes with it, but a window of its own.
+    auto* view = new QWebEngineView(&host);
+    view->setWindowFlag(Qt::Window);
+    view->setAttribute(Qt::WA_DeleteOnClose);
+    view->setObjectName(QStringLiteral("orvane-devtools"));
+    view->setWindowTitle(QStringLiteral("Developer Tools - ") + QString::fromStdString(host.label()));
+    view->resize(900, 600);
+    page->setDevToolsPage(view->page());
+    QObject::connect(view, &QObject::destroyed, page, [page] { page->setDevToolsPage(nullptr); });
+    view->show();
+}
+
+} // namespace
+
+bool run_webview_command(const PageCall& call, const std::string& command) {
+    if (command == "plugin:webview|get_all_webviews") {
+        Json list = Json::array();
+        for (const auto& slot : call.runtime.window_slots()) {
+            if (slot->host) {
+                list.push_back({{"windowLabel", slot->label}, {"label", slot->label}});
+            }
+        }
+        call.ok(std::move(list));
+    } else if (command == "plugin:webview|webview_position") {
+        if (const auto slot = webview_of(call)) {
+            const double scale = slot->host->devicePixelRatioF();
+            const QPoint at = slot->host->view()->mapTo(slot->host.data(), QPoint(0, 0));
+            call.ok(Json{{"x", physical(at.x(), scale)}, {"y", physical(at.y(), scale)}});
+        }
+    } else if (command == "plugin:webview|webview_size") {
+        if (const auto slot = webview_of(call)) {
+            const double scale = slot->host->devicePixelRatioF();
+            const QSize size = slot->host->view()->size();
+            call.ok(Json{{"width", physical(size.width(), scale)}, {"height", physical(size.height(), scale)}});
+        }
+    } else if (command == "plugin:webview|internal_toggle_devtools") {
+        if (const auto slot = webview_of(call)) {
+            toggle_devtools(*slot->host);
+            call.ok();
+        }
+    } else {
+        return false;
+    }
+    return true;
+}
+
+} // namespace orvane::framework::detail
