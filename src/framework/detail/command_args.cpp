@@ -2,24 +2,21 @@
 
 namespace orvane::framework::detail {
 
-namespace {
-
-std::string missing(const char* key) {
+std::string missing_key(const char* key) {
     return std::string("missing required key ") + key;
 }
-std::string wrong(const char* key, const char* expected) {
+
+std::string wrong_type(const char* key, const char* expected) {
     return std::string("invalid type for key ") + key + ": expected " + expected;
 }
-
-} // namespace
 
 std::expected<std::string, std::string> string_arg(const Json& args, const char* key) {
     const auto found = args.find(key);
     if (found == args.end()) {
-        return std::unexpected(missing(key));
+        return std::unexpected(missing_key(key));
     }
     if (!found->is_string()) {
-        return std::unexpected(wrong(key, "a string"));
+        return std::unexpected(wrong_type(key, "a string"));
     }
     return found->get<std::string>();
 }
@@ -30,7 +27,7 @@ std::expected<std::optional<std::string>, std::string> optional_string_arg(const
         return std::nullopt;
     }
     if (!found->is_string()) {
-        return std::unexpected(wrong(key, "a string"));
+        return std::unexpected(wrong_type(key, "a string"));
     }
     return found->get<std::string>();
 }
@@ -38,10 +35,10 @@ std::expected<std::optional<std::string>, std::string> optional_string_arg(const
 std::expected<std::uint64_t, std::string> id_arg(const Json& args, const char* key) {
     const auto found = args.find(key);
     if (found == args.end()) {
-        return std::unexpected(missing(key));
+        return std::unexpected(missing_key(key));
     }
     if (!found->is_number_unsigned()) {
-        return std::unexpected(wrong(key, "a non-negative integer"));
+        return std::unexpected(wrong_type(key, "a non-negative integer"));
     }
     return found->get<std::uint64_t>();
 }
@@ -49,7 +46,7 @@ std::expected<std::uint64_t, std::string> id_arg(const Json& args, const char* k
 std::expected<std::uint64_t, std::string> channel_arg(const Json& args, const char* key) {
     const auto found = args.find(key);
     if (found == args.end()) {
-        return std::unexpected(missing(key));
+        return std::unexpected(missing_key(key));
     }
     if (found->is_number_unsigned()) {
         return found->get<std::uint64_t>();
@@ -60,7 +57,7 @@ std::expected<std::uint64_t, std::string> channel_arg(const Json& args, const ch
             return channel->get<std::uint64_t>();
         }
     }
-    return std::unexpected(wrong(key, "a callback channel"));
+    return std::unexpected(wrong_type(key, "a callback channel"));
 }
 
 } // namespace orvane::framework::detail

@@ -20,17 +20,7 @@ namespace orvane::framework::detail {
 
 namespace {
 
-struct Call {
-    Runtime& runtime;
-    PageBridge& bridge;
-    const std::string& doc;
-    const std::shared_ptr<WindowSlot>& caller;
-    const Json& args;
-    const Respond& respond;
-
-    void fail(const std::string& text) const { respond(false, Json(text)); }
-    void ok(Json value = Json()) const { respond(true, std::move(value)); }
-};
+using Call = PageCall;
 
 using Command = std::function<void(const Call&)>;
 
@@ -123,12 +113,11 @@ void run_framework_command(Runtime& runtime, PageBridge& bridge, const std::stri
         respond(false, Json("invalid args for command " + message.cmd + ": expected a JSON object"));
         return;
     }
-    const Call call{runtime, bridge, doc, caller, message.payload, respond};
+    const PageCall page_call{runtime, bridge, doc, caller, message.payload, respond};
     if (const auto found = commands().find(message.cmd); found != commands().end()) {
-        found->second(call);
+        found->second(page_call);
         return;
     }
-    const PageCall page_call{runtime, bridge, doc, caller, message.payload, respond};
     for (const auto run : {run_app_command, run_image_command, run_menu_command, run_tray_command, run_path_command,
                            run_webview_command, run_monitor_command}) {
         if (run(page_call, message.cmd)) {

@@ -409,17 +409,7 @@ void insert_items(const PageCall& call, std::optional<std::size_t> position) {
 }
 
 std::shared_ptr<WindowSlot> target_window(const PageCall& call) {
-    const auto label = optional_string_arg(call.args, "window");
-    if (!label) {
-        call.fail(label.error());
-        return nullptr;
-    }
-    const auto slot = *label ? call.runtime.find_window(**label) : call.caller;
-    if (!slot || !slot->host) {
-        call.fail("window not found");
-        return nullptr;
-    }
-    return slot;
+    return call.window_arg("window", "window not found");
 }
 
 void popup(const PageCall& call) {
@@ -656,8 +646,8 @@ void set_icon(const PageCall& call) {
     call.ok();
 }
 
-const std::map<std::string, std::function<void(const PageCall&)>, std::less<>>& commands() {
-    static const std::map<std::string, std::function<void(const PageCall&)>, std::less<>> table{
+const PageCommands& commands() {
+    static const PageCommands table{
         {"new", menu_new},
         {"create_default",
          [](const PageCall& c) {
@@ -739,16 +729,7 @@ const std::map<std::string, std::function<void(const PageCall&)>, std::less<>>& 
 } // namespace
 
 bool run_menu_command(const PageCall& call, const std::string& command) {
-    constexpr std::string_view prefix = "plugin:menu|";
-    if (!command.starts_with(prefix)) {
-        return false;
-    }
-    const auto found = commands().find(std::string_view(command).substr(prefix.size()));
-    if (found == commands().end()) {
-        return false;
-    }
-    found->second(call);
-    return true;
+    return run_from_table(call, command, "plugin:menu|", commands());
 }
 
 } // namespace orvane::framework::detail

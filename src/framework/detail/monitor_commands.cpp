@@ -39,17 +39,7 @@ Json monitor(const QScreen* screen) {
 }
 
 std::shared_ptr<WindowSlot> window_of(const PageCall& call) {
-    const auto label = optional_string_arg(call.args, "label");
-    if (!label) {
-        call.fail(label.error());
-        return nullptr;
-    }
-    const auto slot = *label ? call.runtime.find_window(**label) : call.caller;
-    if (!slot || !slot->host) {
-        call.fail("window not found");
-        return nullptr;
-    }
-    return slot;
+    return call.window_arg("label", "window not found");
 }
 
 void monitor_from_point(const PageCall& call) {

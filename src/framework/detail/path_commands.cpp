@@ -202,8 +202,8 @@ void resolve_external_bin(const PageCall& call) {
     }
 }
 
-const std::map<std::string, std::function<void(const PageCall&)>, std::less<>>& commands() {
-    static const std::map<std::string, std::function<void(const PageCall&)>, std::less<>> table{
+const PageCommands& commands() {
+    static const PageCommands table{
         {"resolve_directory", resolve_directory},
         {"resolve", [](const PageCall& c) { with_paths(c, [](const auto& p) { return Json(resolve(p)); }); }},
         {"join", [](const PageCall& c) { with_paths(c, [](const auto& p) { return Json(join_all(p)); }); }},
@@ -265,16 +265,7 @@ const std::map<std::string, std::function<void(const PageCall&)>, std::less<>>& 
 } // namespace
 
 bool run_path_command(const PageCall& call, const std::string& command) {
-    constexpr std::string_view prefix = "plugin:path|";
-    if (!command.starts_with(prefix)) {
-        return false;
-    }
-    const auto found = commands().find(std::string_view(command).substr(prefix.size()));
-    if (found == commands().end()) {
-        return false;
-    }
-    found->second(call);
-    return true;
+    return run_from_table(call, command, "plugin:path|", commands());
 }
 
 } // namespace orvane::framework::detail

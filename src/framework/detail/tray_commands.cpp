@@ -248,8 +248,8 @@ std::function<std::expected<void, std::string>(const Json&)> needs_bool(const ch
     };
 }
 
-const std::map<std::string, std::function<void(const PageCall&)>, std::less<>>& commands() {
-    static const std::map<std::string, std::function<void(const PageCall&)>, std::less<>> table{
+const PageCommands& commands() {
+    static const PageCommands table{
         {"new", tray_new},
         {"get_by_id",
          [](const PageCall& c) {
@@ -362,16 +362,7 @@ const std::map<std::string, std::function<void(const PageCall&)>, std::less<>>& 
 } // namespace
 
 bool run_tray_command(const PageCall& call, const std::string& command) {
-    constexpr std::string_view prefix = "plugin:tray|";
-    if (!command.starts_with(prefix)) {
-        return false;
-    }
-    const auto found = commands().find(std::string_view(command).substr(prefix.size()));
-    if (found == commands().end()) {
-        return false;
-    }
-    found->second(call);
-    return true;
+    return run_from_table(call, command, "plugin:tray|", commands());
 }
 
 } // namespace orvane::framework::detail

@@ -1,28 +1,19 @@
 #include "framework/detail/typed_args.hpp"
 
+#include "framework/detail/command_args.hpp"
+
 #include <algorithm>
 #include <limits>
 
 namespace orvane::framework::detail {
 
-namespace {
-
-std::string missing(const char* key) {
-    return std::string("missing required key ") + key;
-}
-std::string wrong(const char* key, const char* expected) {
-    return std::string("invalid type for key ") + key + ": expected " + expected;
-}
-
-} // namespace
-
 std::expected<bool, std::string> bool_arg(const Json& args, const char* key) {
     const auto found = args.find(key);
     if (found == args.end()) {
-        return std::unexpected(missing(key));
+        return std::unexpected(missing_key(key));
     }
     if (!found->is_boolean()) {
-        return std::unexpected(wrong(key, "a boolean"));
+        return std::unexpected(wrong_type(key, "a boolean"));
     }
     return found->get<bool>();
 }
@@ -33,7 +24,7 @@ std::expected<std::optional<bool>, std::string> optional_bool_arg(const Json& ar
         return std::nullopt;
     }
     if (!found->is_boolean()) {
-        return std::unexpected(wrong(key, "a boolean"));
+        return std::unexpected(wrong_type(key, "a boolean"));
     }
     return found->get<bool>();
 }
@@ -41,10 +32,10 @@ std::expected<std::optional<bool>, std::string> optional_bool_arg(const Json& ar
 std::expected<double, std::string> number_arg(const Json& args, const char* key) {
     const auto found = args.find(key);
     if (found == args.end()) {
-        return std::unexpected(missing(key));
+        return std::unexpected(missing_key(key));
     }
     if (!found->is_number()) {
-        return std::unexpected(wrong(key, "a number"));
+        return std::unexpected(wrong_type(key, "a number"));
     }
     return found->get<double>();
 }
@@ -52,10 +43,10 @@ std::expected<double, std::string> number_arg(const Json& args, const char* key)
 std::expected<std::uint32_t, std::string> size_arg(const Json& args, const char* key) {
     const auto found = args.find(key);
     if (found == args.end()) {
-        return std::unexpected(missing(key));
+        return std::unexpected(missing_key(key));
     }
     if (!found->is_number_unsigned() || found->get<std::uint64_t>() > std::numeric_limits<std::uint32_t>::max()) {
-        return std::unexpected(wrong(key, "a non-negative 32-bit integer"));
+        return std::unexpected(wrong_type(key, "a non-negative 32-bit integer"));
     }
     return static_cast<std::uint32_t>(found->get<std::uint64_t>());
 }
@@ -63,10 +54,10 @@ std::expected<std::uint32_t, std::string> size_arg(const Json& args, const char*
 std::expected<std::vector<std::string>, std::string> string_list_arg(const Json& args, const char* key) {
     const auto found = args.find(key);
     if (found == args.end()) {
-        return std::unexpected(missing(key));
+        return std::unexpected(missing_key(key));
     }
     if (!found->is_array() || !std::ranges::all_of(*found, [](const Json& v) { return v.is_string(); })) {
-        return std::unexpected(wrong(key, "a list of strings"));
+        return std::unexpected(wrong_type(key, "a list of strings"));
     }
     return found->get<std::vector<std::string>>();
 }
@@ -74,26 +65,26 @@ std::expected<std::vector<std::string>, std::string> string_list_arg(const Json&
 std::expected<std::vector<std::uint8_t>, std::string> bytes_arg(const Json& args, const char* key) {
     const auto found = args.find(key);
     if (found == args.end()) {
-        return std::unexpected(missing(key));
+        return std::unexpected(missing_key(key));
     }
     std::vector<std::uint8_t> bytes;
     if (found->is_array()) {
         bytes.reserve(found->size());
         for (const auto& value : *found) {
             if (!value.is_number_unsigned() || value.get<std::uint64_t>() > 255) {
-                return std::unexpected(wrong(key, "a list of bytes"));
+                return std::unexpected(wrong_type(key, "a list of bytes"));
             }
             bytes.push_back(static_cast<std::uint8_t>(value.get<std::uint64_t>()));
         }
         return bytes;
     }
-    return std::unexpected(wrong(key, "a list of bytes"));
+    return std::unexpected(wrong_type(key, "a list of bytes"));
 }
 
 std::expected<Json, std::string> any_arg(const Json& args, const char* key) {
     const auto found = args.find(key);
     if (found == args.end()) {
-        return std::unexpected(missing(key));
+        return std::unexpected(missing_key(key));
     }
     return *found;
 }

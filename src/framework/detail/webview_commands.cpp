@@ -13,17 +13,7 @@ namespace {
 
 // Every window holds one web view, named as its window is.
 std::shared_ptr<WindowSlot> webview_of(const PageCall& call) {
-    const auto label = optional_string_arg(call.args, "label");
-    if (!label) {
-        call.fail(label.error());
-        return nullptr;
-    }
-    const auto slot = *label ? call.runtime.find_window(**label) : call.caller;
-    if (!slot || !slot->host) {
-        call.fail("webview not found");
-        return nullptr;
-    }
-    return slot;
+    return call.window_arg("label", "webview not found");
 }
 
 long physical(double logical, double scale) {
