@@ -2,6 +2,7 @@
 // and its peak memory when a local service answers with a 50 MB body.
 #include "bridge/curl_transport.hpp"
 #include "bridge/daemon.hpp"
+#include "process_memory.hpp"
 
 #include <algorithm>
 #include <atomic>
@@ -26,19 +27,8 @@ public:
     std::atomic<std::size_t> count{0};
 };
 
-long status_kib(const std::string& key) {
-    std::ifstream in("/proc/self/status");
-    for (std::string line; std::getline(in, line);) {
-        if (line.starts_with(key + ":")) {
-            return std::stol(line.substr(key.size() + 1));
-        }
-    }
-    return -1;
-}
-
-void reset_peak_rss() {
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
+using orvane::bench::reset_peak_rss;
+using orvane::bench::status_kib;
 
 double micros(Clock::duration d) {
     return std::chrono::duration<double, std::micro>(d).count();

@@ -2,6 +2,7 @@
 // that memory one shape leaves with the allocator does not count against the next.
 // Run: bench/bridge/bridge_poll_reply_bench [MiB]   (default 60; the reader's goal: peak <= 2 x reply + small constant)
 #include "bridge/protocol_records.hpp"
+#include "process_memory.hpp"
 
 #include <chrono>
 #include <cstdio>
@@ -17,19 +18,8 @@ using namespace orvane::bridge;
 
 namespace {
 
-long status_kib(const std::string& key) {
-    std::ifstream in("/proc/self/status");
-    for (std::string line; std::getline(in, line);) {
-        if (line.starts_with(key + ":")) {
-            return std::stol(line.substr(key.size() + 1));
-        }
-    }
-    return -1;
-}
-
-void reset_peak_rss() {
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
+using orvane::bench::reset_peak_rss;
+using orvane::bench::status_kib;
 
 // Appends `item` separated by commas until the reply would pass `bytes` once `tail` is added.
 std::string reply(std::size_t bytes, const std::string& head, const std::function<std::string(std::size_t)>& item,
