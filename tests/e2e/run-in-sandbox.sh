@@ -23,7 +23,13 @@ service_host="${ORVANE_SERVICE_HOST:-api.orvane.test}"
 ip link set lo up
 # A link of its own, going nowhere (no route leaves the namespace), so that Chromium does not report the machine
 # as offline; with loopback alone navigator.onLine is false and pages take their offline paths.
+# The link takes no IPv6 address: the kernel would add a link-local one a second or two after the link comes up,
+# Chromium would see the network change while the program starts and fail the connections it is opening
+# (ERR_NETWORK_CHANGED), so "main" could show an error page instead of the console.
 if ip link add orvane-e2e0 type veth peer name orvane-e2e1 2>/dev/null; then
+    for link in orvane-e2e0 orvane-e2e1; do
+        echo 1 >"/proc/sys/net/ipv6/conf/$link/disable_ipv6" 2>/dev/null || true
+    done
     ip addr add 192.0.2.1/32 dev orvane-e2e0
     ip link set orvane-e2e0 up
     ip link set orvane-e2e1 up

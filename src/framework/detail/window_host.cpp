@@ -120,6 +120,12 @@ WindowHost::WindowHost(Runtime& runtime, std::shared_ptr<WindowSlot> slot, const
             (info.status() == QWebEngineLoadingInfo::LoadFailedStatus && info.isErrorPage())) {
             committed_ = true;
         }
+        if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus) {
+            // The page shows the engine's error page; the reason is only here.
+            qWarning("window %s: loading %s failed: %s (code %d)", slot_->label.c_str(),
+                     qPrintable(info.url().toDisplayString(QUrl::RemoveQuery | QUrl::RemoveUserInfo)),
+                     qPrintable(info.errorString()), info.errorCode());
+        }
     });
     connect(page_, &QWebEnginePage::loadFinished, this,
             [this](bool) { runtime_.page_loaded(*this, true, page_->url().toEncoded().toStdString()); });
