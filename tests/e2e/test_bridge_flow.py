@@ -33,8 +33,7 @@ def check_splash_shows_the_wordmark_and_caption(flow):
     splash.wait_for("!!document.querySelector('.ov-splash-root.is-ready')")
     wait_until(lambda: "Preparing workspace · v1.11.0" in ui.text(splash), 10, message="caption with the version")
     splash.wait_for("[...document.images].every(i => i.complete && i.naturalWidth > 0)")
-    time.sleep(1.2)  # the wordmark's sheen and the hairline finish
-    ui.screenshot(splash, "splash")
+    ui.screenshot(splash, "splash")  # once the wordmark's sheen and the hairline have finished
 
 
 def check_splash_hands_over_to_main(flow):
@@ -51,7 +50,6 @@ def check_quick_ask_opens_from_the_tray(flow):
     x11.wait_visible_count("^Orvane Quick Ask$", 1)
     page = flow.program.app.local("/spotlight")
     page.wait_for("!!document.querySelector('.ov-quick-ask-input')")
-    time.sleep(0.5)
     ui.screenshot(page, "quick-ask")
     x11.choose_tray_menu_item(QUICK_ASK)
     x11.wait_visible_count("^Orvane Quick Ask$", 0)
@@ -125,19 +123,28 @@ def check_a_job_reaches_the_local_service(flow):
               ("Secret Service", keyring.read_session() or ""), ("program output", flow.program.app.output())]
     for place, content in places:
         assert token not in content, f"the connector token is in the {place}"
-    time.sleep(0.3)
     ui.screenshot(page, "local-bridge-connected")
 
 
 def check_stop_bridge_stops_polling(flow):
     page = flow.bridge
-    ui.click(page, "button.ov-btn-danger", "Stop Bridge")
-    ui.wait_text(page, "Local Bridge: Stopped")
-    ui.wait_text(page, "Bridge daemon stopped")
-    time.sleep(0.5)
-    settled = len(flow.api.polls_since())
-    time.sleep(3)  # longer than the pause between polls
-    expect_equal(len(flow.api.polls_since()), settled, "polls after Stop Bridge")
+    # The service has nothing for a while and keeps the poll open: the stop comes while the daemon waits inside a
+    # poll that the stand-in has already recorded, never between two.
+    flow.api.hold_polls()
+    try:
+        flow.api.wait_held_poll()
+        polls = len(flow.api.polls_since())
+        expect_equal(flow.api.dropped_polls, 0, "polls given up before the stop")
+        ui.click(page, "button.ov-btn-danger", "Stop Bridge")
+        ui.wait_text(page, "Local Bridge: Stopped")
+        ui.wait_text(page, "Bridge daemon stopped")
+        # The daemon's own sign that the stop reached it: it drops the poll under way instead of waiting it out.
+        flow.api.wait_dropped_poll()
+        expect_equal(len(flow.api.polls_since()), polls, "polls after Stop Bridge")
+        outcome, status = page.invoke("bridge_status")
+        expect_equal((outcome, status["running"]), ("ok", False), "status after Stop Bridge")
+    finally:
+        flow.api.release_polls()
     assert "CONNECTED LOCALLY" not in ui.text(page)
     ui.screenshot(page, "local-bridge-stopped")
 

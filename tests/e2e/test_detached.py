@@ -6,13 +6,17 @@ import sys
 from orvane_e2e import x11
 from orvane_e2e.app import CONSOLE_HOST
 from orvane_e2e.program import DESKTOP_USER_AGENT, run_program_checks
-from orvane_e2e.testing import expect_equal
+from orvane_e2e.testing import expect_equal, wait_until
 
 GUARD = "Command is restricted to local desktop windows"
 
 
+def route_targets(program, route):
+    return [t for t in program.app.devtools.targets() if t.get("url", "").endswith(route)]
+
+
 def bridge_targets(program):
-    return [t for t in program.app.devtools.targets() if t.get("url", "").endswith("#/bridge")]
+    return route_targets(program, "#/bridge")
 
 
 def check_setup(program):
@@ -44,13 +48,21 @@ def check_guarded_commands_refuse_the_detached_window(program):
 
 
 def check_an_open_label_is_only_brought_forward(program):
-    before = len(bridge_targets(program))
+    before, spotlights = len(bridge_targets(program)), len(route_targets(program, "#/spotlight"))
     expect_equal(program.page.invoke("open_detached_window",
                                      {"label": "MyThread42", "title": "Other", "hashRoute": "#/spotlight"}),
                  ("ok", None), "second open")
-    x11.xdotool("sleep", "0.5")
+    # A later open of a new label: once its window and page are there, the one before has done all it would.
+    expect_equal(program.page.invoke("open_detached_window",
+                                     {"label": "later", "title": "Later", "hashRoute": "#/spotlight"}),
+                 ("ok", None), "later open")
+    later = x11.wait_visible_count("^Later$", 1)[0]
+    wait_until(lambda: len(route_targets(program, "#/spotlight")) > spotlights, 30, message="the later page")
+    expect_equal(len(route_targets(program, "#/spotlight")), spotlights + 1, "pages of the later route")
     expect_equal(len(bridge_targets(program)), before, "bridge pages")
     expect_equal(x11.visible_windows("^Other$"), [], "windows titled Other")
+    x11.request_close(later)
+    x11.wait_visible_count("^Later$", 0)
 
 
 def check_route_errors(program):

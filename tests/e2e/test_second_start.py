@@ -4,10 +4,9 @@ the "orvane://" links among them."""
 import os
 import subprocess
 import sys
-import time
 
 from orvane_e2e import x11
-from orvane_e2e.app import CONSOLE_ORIGIN
+from orvane_e2e.app import CONSOLE_HOST, CONSOLE_ORIGIN
 from orvane_e2e.program import CONSOLE_START_URL, listen_script, run_program_checks
 from orvane_e2e.testing import expect_equal, wait_until
 
@@ -29,6 +28,31 @@ def deep_link_events(program):
     return program.listener.evaluate("window.__deepLinks")
 
 
+def wait_deep_link_events(program, before, count=1):
+    """Waits for `count` announcements after the first `before`; returns their payloads."""
+    wait_until(lambda: len(deep_link_events(program)) >= before + count, 10,
+               message=f"{count} deep-link event(s) after {before}")
+    return deep_link_events(program)[before:]
+
+
+def hand_over_sentinel(program, tab):
+    """A later second start with a link that opens `tab`: the running copy takes hand-overs one after another, so
+    once main has asked for that route and the page has its announcement, everything the earlier hand-overs did
+    has happened. Returns the index of the route's request."""
+    link = f"orvane://open?tab={tab}"
+    requests = len(program.service.requests)
+    second_start(program, link)
+    index = program.service.wait_for_path(f"/orvane/{tab}?app=desktop", after=requests)
+    wait_until(lambda: deep_link_events(program)[-1:] == [[link]], 10, message=f"the announcement of {link}")
+    return index
+
+
+def console_paths(program, begin, end):
+    """The console pages asked for between two requests (a page's own icon or scripts aside)."""
+    return [r.path for r in program.service.requests[begin:end]
+            if r.host.split(":")[0] == CONSOLE_HOST and r.route.startswith("/orvane/")]
+
+
 def check_setup(program):
     program.wait_handed_over()
     program.listener = program.bridge_page()
@@ -43,46 +67,50 @@ def check_without_a_link_main_is_shown_and_nothing_is_announced(program):
     x11.wait_visible_count("^Orvane$", 1)
     expect_equal(len(x11.tray_icons()), icons, "tray icons after the second start")
     expect_equal(len(program.app.devtools.targets()), 2, "pages (main and bridge)")
-    time.sleep(0.5)
-    expect_equal(deep_link_events(program), [], "deep-link events")
+    # Nothing was announced before the next hand-over's announcement.
+    second_start(program, "orvane://open?tab=home")
+    expect_equal(wait_deep_link_events(program, 0), [["orvane://open?tab=home"]], "deep-link events")
 
 
 def check_thread_link_navigates_main(program):
     hide_main(program)
     link = "orvane://open?thread=%20t_1-x%20"
+    before = len(deep_link_events(program))
     second_start(program, "--some-flag", link)
     program.wait_main_url(program.main, CONSOLE_START_URL + "&thread=t_1-x")
     program.service.wait_for_path("/orvane/workspace?app=desktop&thread=t_1-x")
     x11.wait_visible_count("^Orvane$", 1)
-    wait_until(lambda: deep_link_events(program) == [[link]], 10, message="the deep-link event with the link")
+    expect_equal(wait_deep_link_events(program, before), [[link]], "the deep-link event with the link")
 
 
 def check_upper_case_scheme_is_passed_over(program):
     hide_main(program)
     before = len(program.service.requests)
+    events = len(deep_link_events(program))
     second_start(program, "ORVANE://open?tab=home")
     x11.wait_visible_count("^Orvane$", 1)
-    time.sleep(0.7)
-    expect_equal(program.service.paths()[before:], [], "requests after ORVANE://")
-    expect_equal(len(deep_link_events(program)), 1, "deep-link events")
+    sentinel = hand_over_sentinel(program, "reports")
+    expect_equal(console_paths(program, before, sentinel), [], "console requests after ORVANE://")
+    expect_equal(deep_link_events(program)[events:], [["orvane://open?tab=reports"]], "deep-link events")
 
 
 def check_link_without_query_shows_main_and_is_announced(program):
     hide_main(program)
+    before = len(deep_link_events(program))
     second_start(program, "orvane://open")
     x11.wait_visible_count("^Orvane$", 1)
-    wait_until(lambda: len(deep_link_events(program)) == 2, 10, message="second deep-link event")
-    expect_equal(deep_link_events(program)[1], ["orvane://open"], "payload")
+    expect_equal(wait_deep_link_events(program, before), [["orvane://open"]], "payload")
 
 
 def check_only_the_first_routable_link_navigates(program):
+    before, requests = len(deep_link_events(program)), len(program.service.requests)
     second_start(program, "orvane://a?tab=settings", "orvane://a?tab=%20Mail%20", "orvane://b?thread=t1")
     program.wait_main_url(program.main, CONSOLE_ORIGIN + "/orvane/mail?app=desktop")
-    wait_until(lambda: len(deep_link_events(program)) == 3, 10, message="third deep-link event")
-    expect_equal(deep_link_events(program)[2],
-                 ["orvane://a?tab=settings", "orvane://a?tab=%20Mail%20", "orvane://b?thread=t1"], "payload")
-    time.sleep(0.5)
-    assert "/orvane/workspace?app=desktop&thread=t1" not in program.service.paths(), "the second link navigated"
+    expect_equal(wait_deep_link_events(program, before),
+                 [["orvane://a?tab=settings", "orvane://a?tab=%20Mail%20", "orvane://b?thread=t1"]], "payload")
+    sentinel = hand_over_sentinel(program, "agents")
+    expect_equal(console_paths(program, requests, sentinel), ["/orvane/mail?app=desktop"],
+                 "main's navigations before the next hand-over")
 
 
 def check_new_chat_link_with_goal(program):
@@ -102,13 +130,19 @@ HOSTILE_LINKS = [
 ]
 
 
+def navigation_history(page):
+    return [entry["url"] for entry in page.call("Page.getNavigationHistory")["entries"]]
+
+
 def check_hostile_links_never_leave_the_console_host(program):
+    visited = len(navigation_history(program.main))
     for link in HOSTILE_LINKS:
         second_start(program, link)
         assert program.app.running(), f"{link[:60]}: the program ended"
-    time.sleep(0.5)
-    url = program.main.evaluate("location.href")
-    assert url.startswith(CONSOLE_ORIGIN + "/"), url
+    hand_over_sentinel(program, "runtime")
+    program.wait_main_url(program.main, CONSOLE_ORIGIN + "/orvane/runtime?app=desktop")
+    since = navigation_history(program.main)[visited:]
+    assert since and all(url.startswith(CONSOLE_ORIGIN + "/") for url in since), since
     hosts = {request.host.split(":")[0] for request in program.service.requests}
     assert hosts <= {CONSOLE_ORIGIN.split("//")[1], os.environ.get("ORVANE_SERVICE_HOST", "api.orvane.test")}, hosts
 

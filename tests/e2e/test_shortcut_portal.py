@@ -42,8 +42,9 @@ def check_activated_toggles_the_floating_window(context):
 
 
 def check_no_key_grab_beside_the_portal(context):
-    x11.key("ctrl+shift+z")
-    x11.xdotool("sleep", "0.7")
+    with x11.KeyWitness() as witness:
+        x11.key("ctrl+shift+z")
+        witness.wait_keys(["z"])  # the press went to the focused window: nobody grabbed it
     expect_equal(len(x11.visible_windows("^MOXEN$")), 1, "visible floating windows after an X key press")
 
 

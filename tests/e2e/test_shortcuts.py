@@ -6,7 +6,7 @@ import sys
 from orvane_e2e import x11
 from orvane_e2e.app import CONSOLE_ORIGIN
 from orvane_e2e.program import DESKTOP_USER_AGENT, run_program_checks
-from orvane_e2e.testing import expect_equal
+from orvane_e2e.testing import expect_equal, wait_until
 
 MOXEN_PATH = "/orvane/workspace?app=desktop&voice=1&compact=1&floatingBar=1"
 
@@ -39,8 +39,7 @@ def check_the_window_keeps_the_position_the_user_gave_it(program):
     x11.key("ctrl+shift+z")
     window = x11.wait_visible_count("^MOXEN$", 1)[0]
     x11.xdotool("windowmove", window, "200", "150")
-    x11.xdotool("sleep", "0.3")
-    expect_equal(x11.geometry(window)[:2], (200, 150), "moved")
+    wait_until(lambda: x11.geometry(window)[:2] == (200, 150), 10, message="the floating window at the new place")
     x11.key("ctrl+shift+z")
     x11.wait_visible_count("^MOXEN$", 0)
     x11.key("ctrl+shift+z")
@@ -51,9 +50,10 @@ def check_the_window_keeps_the_position_the_user_gave_it(program):
 def check_other_combinations_do_nothing(program):
     x11.key("ctrl+shift+z")
     x11.wait_visible_count("^MOXEN$", 0)
-    for keys in ("ctrl+z", "shift+z", "ctrl+alt+z", "ctrl+shift+x"):
-        x11.key(keys)
-    x11.xdotool("sleep", "0.5")
+    with x11.KeyWitness() as witness:
+        for keys in ("ctrl+z", "shift+z", "ctrl+alt+z", "ctrl+shift+x"):
+            x11.key(keys)
+        witness.wait_keys(["z", "z", "z", "x"])  # all four went to the focused window: none was grabbed
     expect_equal(x11.visible_windows("^MOXEN$"), [], "visible floating windows")
 
 

@@ -41,9 +41,10 @@ def check_right_click_does_not_show_main(program):
     main = program.main_page()
     x11.request_close(x11.wait_visible_count("^Orvane$", 1)[0])
     x11.wait_visible_count("^Orvane$", 0)
-    x11.click_tray(3)
+    # The program's own answers to the right click and to the Escape after it: its menu opens and closes again.
+    menu, deadline = x11.open_tray_menu()
     x11.xdotool("key", "Escape")
-    x11.xdotool("sleep", "0.5")
+    x11.wait_gone(menu, deadline, "tray menu")
     expect_equal(x11.visible_windows("^Orvane$"), [], "visible main windows after a right click")
     expect_equal(main.evaluate("document.visibilityState"), "hidden", "main visibility")
 

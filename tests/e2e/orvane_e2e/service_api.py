@@ -55,6 +55,9 @@ class ServiceApi:
         self.jobs = {}  # tunnel id -> list of queued jobs
         self.results = {}  # job id -> complete call body
         self.polls = []  # (tunnel id, Authorization header)
+        self._polls_released = None  # an unset Event while polls are held
+        self.held_polls = 0  # polls waiting for their answer now
+        self.dropped_polls = 0  # held polls whose client gave up the connection
         self.manifest = None  # updater manifest (dict) or None for 204
         self.packages = {}  # name -> bytes
         self.latest_release = {"version": "1.11.0"}
@@ -170,9 +173,14 @@ class ServiceApi:
         tunnel_id = body.get("tunnelId")
         authorization = request.headers.get("Authorization", "")
         with self._changed:
+            released = None
             if body.get("action") == "poll":
                 self.polls.append((tunnel_id, authorization))
+                released = self._polls_released
             self._changed.notify_all()
+        if released is not None:
+            self._hold_poll(request, released)
+        with self._changed:
             token = self.connector_tokens.get(tunnel_id)
             if token is None or authorization != "Bearer " + token:
                 return Response.json({"error": "invalid connector token"}, 401)
@@ -184,6 +192,39 @@ class ServiceApi:
                 self._changed.notify_all()
                 return Response.json({"ok": True})
         return Response.json({"error": "unknown action"}, 400)
+
+    def _hold_poll(self, request, released):
+        with self._changed:
+            self.held_polls += 1
+            self._changed.notify_all()
+        dropped = request.wait_dropped(released)
+        with self._changed:
+            self.held_polls -= 1
+            self.dropped_polls += dropped
+            self._changed.notify_all()
+
+    def hold_polls(self):
+        """From now on the daemon's polls get no answer (as when the service has nothing for a long time) until
+        release_polls()."""
+        with self._changed:
+            self._polls_released = threading.Event()
+
+    def release_polls(self):
+        with self._changed:
+            if self._polls_released is not None:
+                self._polls_released.set()
+            self._polls_released = None
+
+    def wait_held_poll(self, timeout=20.0):
+        with self._changed:
+            if not self._changed.wait_for(lambda: self.held_polls > 0, patient(timeout)):
+                raise AssertionError("no poll came to be held")
+
+    def wait_dropped_poll(self, timeout=20.0):
+        """Waits until the daemon gives up a held poll, as it does when it stops."""
+        with self._changed:
+            if not self._changed.wait_for(lambda: self.dropped_polls > 0, patient(timeout)):
+                raise AssertionError(f"the daemon kept its poll open ({self.held_polls} held)")
 
     def queue_job(self, tunnel_id, job):
         with self._changed:

@@ -8,6 +8,7 @@ looked up by (method, path without query); a route is a function (request) -> Re
 import html
 import json
 import os
+import select
 import ssl
 import threading
 from dataclasses import dataclass, field
@@ -24,6 +25,7 @@ class Request:
     path: str  # path and query as sent
     headers: dict
     body: bytes
+    connection: object = field(default=None, repr=False, compare=False)  # the client's socket
 
     @property
     def route(self):
@@ -32,6 +34,18 @@ class Request:
     @property
     def query(self):
         return urlsplit(self.path).query
+
+    def wait_dropped(self, released):
+        """While an answer is held: waits until the client gives up its connection (True) or `released` is set
+        (False). A client waiting for an answer sends nothing, so anything to read is the connection's end."""
+        while not released.is_set():
+            readable, _, _ = select.select([self.connection], [], [], 0.05)
+            if readable:
+                try:
+                    return self.connection.recv(1) == b""
+                except OSError:
+                    return True
+        return False
 
 
 @dataclass
@@ -65,6 +79,11 @@ class StandInService:
     def __init__(self, port=443, cert=None, key=None):
         self.routes = {}
         self.requests = []
+        # What happened below the requests, for a failure's message: a connection that never got a complete
+        # request through (stuck or failed in its handshake) leaves no request behind.
+        self.connections = 0
+        self.handshakes = []  # the server name of each TLS client hello
+        self.handshake_failures = []
         self._lock = threading.Lock()
         self._changed = threading.Condition(self._lock)
         service = self
@@ -75,10 +94,22 @@ class StandInService:
             def log_message(self, *args):
                 pass
 
+            def setup(self):
+                with service._lock:
+                    service.connections += 1
+                try:
+                    self.request.do_handshake()
+                except OSError as error:
+                    with service._lock:
+                        service.handshake_failures.append(repr(error))
+                    raise
+                super().setup()
+
             def _handle(self):
                 length = int(self.headers.get("Content-Length") or 0)
                 body = self.rfile.read(length) if length else b""
-                request = Request(self.command, self.headers.get("Host", ""), self.path, dict(self.headers), body)
+                request = Request(self.command, self.headers.get("Host", ""), self.path, dict(self.headers), body,
+                                  self.connection)
                 service._record(request)
                 route = service.routes.get((self.command, request.route))
                 if route is not None:
@@ -99,15 +130,32 @@ class StandInService:
 
             do_GET = do_POST = do_PUT = do_DELETE = do_PATCH = do_HEAD = do_OPTIONS = _handle
 
-        self.server = ThreadingHTTPServer(("127.0.0.1", port), Handler)
+        class Server(ThreadingHTTPServer):
+            # A web engine opens several connections at once, some ahead of time; socketserver's backlog of 5
+            # would leave the rest to the kernel's SYN retries while the accepting thread is slow to run.
+            request_queue_size = 128
+
+        self.server = Server(("127.0.0.1", port), Handler)
         self.server.daemon_threads = True
         self.server.handle_error = lambda *args: None  # clients that drop a connection are no test failure
         context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
         context.load_cert_chain(cert or os.environ["ORVANE_E2E_CERT"], key or os.environ["ORVANE_E2E_KEY"])
+        context.sni_callback = self._handshake_named
         # The handshake happens in each connection's own thread: done in accept(), one idle connection (Chromium
         # opens some ahead of time) would hold up every other client.
         self.server.socket = context.wrap_socket(self.server.socket, server_side=True, do_handshake_on_connect=False)
         self._thread = threading.Thread(target=self.server.serve_forever, daemon=True)
+
+    def _handshake_named(self, ssl_socket, server_name, context):
+        with self._lock:
+            self.handshakes.append(server_name)
+
+    def connection_summary(self):
+        # Without the lock: wait_for_path() calls this while holding it.
+        hellos, failures = list(self.handshakes), list(self.handshake_failures)
+        named = {name: hellos.count(name) for name in set(hellos)}
+        return (f"{self.connections} connections accepted, TLS hellos by server name {named}, "
+                f"{len(failures)} handshakes failed {failures[-3:]}")
 
     def route(self, method, path, handler):
         self.routes[(method, path)] = handler
@@ -133,7 +181,8 @@ class StandInService:
             self._changed.wait_for(lambda: found() is not None, patient(timeout))
             index = found()
             if index is None:
-                raise AssertionError(f"no request for {path!r}; seen: {[r.path for r in self.requests]}")
+                raise AssertionError(f"no request for {path!r}; seen: {[r.path for r in self.requests]}; "
+                                     f"{self.connection_summary()}")
             return index
 
     def __enter__(self):

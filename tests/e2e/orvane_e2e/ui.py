@@ -50,8 +50,29 @@ def wait_text(page, wanted, timeout=20.0):
                       message=f"{wanted!r} on the page")
 
 
+# Resolves once every animation and transition that ends has ended (one may start another), and the page has then
+# drawn a frame: what a screenshot shows is the settled state, not a moment of a fade. Endless ones (a blinking
+# face) are part of the settled state. A hidden page draws no frames, nor moves its animations on.
+SETTLED = """(async () => {
+  if (document.visibilityState !== 'visible') return false;
+  for (;;) {
+    const running = document.getAnimations().filter(a => a.playState === 'running' && a.effect
+      && Number.isFinite(a.effect.getComputedTiming().endTime));
+    if (running.length === 0) break;
+    await Promise.all(running.map(a => a.finished.catch(() => null)));
+  }
+  await new Promise(resolve => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+  return true;
+})()"""
+
+
+def settle(page):
+    page.evaluate(SETTLED)
+
+
 def screenshot(page, name):
-    """Saves what the page shows as <artifacts>/<name>.png; returns the path."""
+    """Saves what the page shows once it has settled as <artifacts>/<name>.png; returns the path."""
+    settle(page)
     os.makedirs(ARTIFACTS, exist_ok=True)
     data = page.call("Page.captureScreenshot", {"format": "png"})["data"]
     path = os.path.join(ARTIFACTS, name + ".png")

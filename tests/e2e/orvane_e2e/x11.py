@@ -1,10 +1,11 @@
 """The window system as a user sees it, through xdotool and xwininfo."""
 
+import ctypes
 import re
 import subprocess
 import time
 
-from .testing import deadline_after
+from .testing import deadline_after, wait_until
 
 
 def xdotool(*args, check=True):
@@ -73,10 +74,10 @@ def click_tray(button, icon=None):
     xdotool("click", str(button))
 
 
-def choose_tray_menu_item(position, icon=None, timeout=10.0):
-    """Opens the tray menu with a right click and activates the item at `position` (1-based, enabled items)
-    with the keyboard, as a user without a mouse would."""
-    before = set(visible_windows(""))
+def open_tray_menu(icon=None, timeout=10.0, ignore="^Orvane$"):
+    """Opens the tray menu with a right click; returns its windows (new visible windows, those titled like
+    `ignore` aside) and the deadline left for using it."""
+    before = set(visible_windows("")) | set(visible_windows(ignore))
     deadline = deadline_after(timeout)
     menu = set()
     while time.monotonic() < deadline and not menu:
@@ -84,19 +85,30 @@ def choose_tray_menu_item(position, icon=None, timeout=10.0):
         click_tray(3, icon)
         retry_at = time.monotonic() + 1.5
         while time.monotonic() < min(retry_at, deadline) and not menu:
-            menu = set(visible_windows("")) - before
+            menu = set(visible_windows("")) - before - set(visible_windows(ignore))
             time.sleep(0.05)
     if not menu:
         raise AssertionError(f"the tray menu did not open ({sorted(before)} -> {visible_windows('')})")
+    return menu, deadline
+
+
+def wait_gone(windows, deadline, what="windows"):
+    while set(windows) & set(visible_windows("")):
+        if time.monotonic() >= deadline:
+            raise AssertionError(f"the {what} stayed open")
+        time.sleep(0.05)
+
+
+def choose_tray_menu_item(position, icon=None, timeout=10.0):
+    """Opens the tray menu with a right click and activates the item at `position` (1-based, enabled items)
+    with the keyboard, as a user without a mouse would."""
+    menu, deadline = open_tray_menu(icon, timeout)
     xdotool("key", *(["Down"] * position), "Return")
     while time.monotonic() < deadline and menu & set(visible_windows("")):
         time.sleep(0.05)
 
 
-def request_close(window):
-    """Asks a window to close the way a window manager's close button does (WM_DELETE_WINDOW)."""
-    import ctypes
-
+def load_xlib():
     xlib = ctypes.cdll.LoadLibrary("libX11.so.6")
     xlib.XOpenDisplay.restype = ctypes.c_void_p
     xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
@@ -105,6 +117,96 @@ def request_close(window):
     xlib.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
     xlib.XFlush.argtypes = [ctypes.c_void_p]
     xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    xlib.XDefaultRootWindow.restype = ctypes.c_ulong
+    xlib.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+    xlib.XCreateSimpleWindow.restype = ctypes.c_ulong
+    xlib.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
+                                         ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_ulong]
+    xlib.XSelectInput.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_long]
+    xlib.XMapRaised.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+    xlib.XSetInputFocus.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_ulong]
+    xlib.XDestroyWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+    xlib.XPending.argtypes = [ctypes.c_void_p]
+    xlib.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.c_void_p]
+    xlib.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+    xlib.XStringToKeysym.restype = ctypes.c_ulong
+    xlib.XStringToKeysym.argtypes = [ctypes.c_char_p]
+    xlib.XKeysymToKeycode.restype = ctypes.c_ubyte
+    xlib.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+    return xlib
+
+
+KEY_PRESS, MAP_NOTIFY = 2, 19
+
+
+class XEvent(ctypes.Structure):
+    """The head of an XEvent as far as a key event goes (XKeyEvent on LP64), padded to the union's size."""
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("root", ctypes.c_ulong),
+                ("subwindow", ctypes.c_ulong), ("time", ctypes.c_ulong), ("x", ctypes.c_int), ("y", ctypes.c_int),
+                ("x_root", ctypes.c_int), ("y_root", ctypes.c_int), ("state", ctypes.c_uint),
+                ("keycode", ctypes.c_uint), ("same_screen", ctypes.c_int), ("pad", ctypes.c_long * 12)]
+
+
+class KeyPresses:
+    """Key presses that reach an X client of the test's own, read from its connection."""
+
+    def __init__(self, xlib, display):
+        self.xlib, self.display = xlib, display
+        self.presses = []  # key codes, in order
+        self.mapped = False
+
+    def keycode(self, name):
+        return self.xlib.XKeysymToKeycode(self.display, self.xlib.XStringToKeysym(name.encode()))
+
+    def read(self):
+        event = XEvent()
+        while self.xlib.XPending(self.display):
+            self.xlib.XNextEvent(self.display, ctypes.byref(event))
+            if event.type == KEY_PRESS:
+                self.presses.append(event.keycode)
+            elif event.type == MAP_NOTIFY:
+                self.mapped = True
+        return self.presses
+
+    def wait_keys(self, names, timeout=20.0):
+        """Waits until a press of each key in `names` (letters, in order, modifiers aside) has arrived."""
+        wanted = [self.keycode(name) for name in names]
+        def arrived():
+            seen = [code for code in self.read() if code in wanted]
+            return seen[:len(wanted)] == wanted
+        wait_until(arrived, timeout, interval=0.02, message=f"presses of {names} at the test's own X client")
+
+
+class KeyWitness(KeyPresses):
+    """A small window of the test's own that holds the keyboard focus. A key press that reaches it was grabbed
+    by no other client: a passive key grab takes the press before the focused window would get it."""
+
+    def __init__(self):
+        xlib = load_xlib()
+        display = xlib.XOpenDisplay(None)
+        if not display:
+            raise AssertionError("cannot open the X display")
+        super().__init__(xlib, display)
+        self.window = xlib.XCreateSimpleWindow(display, xlib.XDefaultRootWindow(display), 0, 0, 40, 40, 0, 0, 0)
+        xlib.XSelectInput(display, self.window, 1 | (1 << 17))  # KeyPressMask | StructureNotifyMask
+        xlib.XMapRaised(display, self.window)
+        xlib.XFlush(display)
+        wait_until(lambda: self.read() is not None and self.mapped, 20, interval=0.02, message="the witness mapped")
+        xlib.XSetInputFocus(display, self.window, 2, 0)  # RevertToParent, CurrentTime
+        xlib.XSync(display, 0)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.xlib.XDestroyWindow(self.display, self.window)
+        self.xlib.XCloseDisplay(self.display)
+
+
+def request_close(window):
+    """Asks a window to close the way a window manager's close button does (WM_DELETE_WINDOW)."""
+    xlib = load_xlib()
 
     class ClientMessage(ctypes.Structure):
         _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
