@@ -58,6 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
         NoJobCase{"ByteOrderMark", "\xEF\xBB\xBF{\"job\":{\"id\":\"j\",\"target\":\"http://x\"}}", false},
         NoJobCase{"ByteOrderMarkAfterWhitespace", " \xEF\xBB\xBF{}", false},
         NoJobCase{"ByteOrderMarkAfterValue", "{}\xEF\xBB\xBF", false},
+        NoJobCase{"NulByteAfterValue", std::string("{\"job\":null}\0{}", 15), false},
         NoJobCase{"InvalidUtf8", "{\"job\":null,\"x\":\"\xFF\"}", false},
         NoJobCase{"Depth128", "{\"x\":" + nested(127) + "}", true},
         NoJobCase{"Depth129", "{\"x\":" + nested(128) + "}", false}, NoJobCase{"VeryDeep", nested(100000), false}),
