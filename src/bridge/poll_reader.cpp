@@ -55,7 +55,7 @@ public:
     }
 
 private:
-    enum class Event { Null, Scalar, String, Object, Array };
+    enum class Event { Null, Scalar, Object, Array };
     // What the next value stands for.
     enum class Slot { Root, Job, Field, Header, Ignored };
     enum class Kind { Reply, PositionalReply, Job, PositionalJob, Headers, Skipped, Body };
@@ -217,7 +217,7 @@ private:
             return true;
         case Kind::Reply:
         case Kind::Job:
-            // No name sought is longer than this; a longer key can be told apart by its first bytes.
+            // Only the key's first bytes are kept: enough to tell it from every name sought.
             text_.clear();
             sink_ = Sink::Name;
             return true;
@@ -350,8 +350,8 @@ private:
     std::string text_;         // a field's value or a key, as it arrives
 };
 
-// Longer than every name a key is matched against, so a key cut to this length still never matches by mistake.
-constexpr std::size_t longest_sought_name = 8;
+// Longer than every name a key is matched against, so a key cut to this length never matches by mistake.
+constexpr std::size_t kept_key_bytes = 8;
 
 bool PollReplyReader::string_part(std::string_view piece) {
     switch (sink_) {
@@ -368,7 +368,7 @@ bool PollReplyReader::string_part(std::string_view piece) {
         job_.headers->append(piece);
         break;
     case Sink::Name:
-        text_.append(piece.substr(0, longest_sought_name - std::min(text_.size(), longest_sought_name)));
+        text_.append(piece.substr(0, kept_key_bytes - std::min(text_.size(), kept_key_bytes)));
         break;
     }
     return true;
