@@ -44,6 +44,11 @@ std::string key(std::size_t i) {
     return name;
 }
 
+// Distinct for every i below 10^9, in no order (multiplying by a number prime to 10^9 permutes the residues).
+std::size_t scattered(std::size_t i) {
+    return i * 2654435761u % 1000000000u;
+}
+
 struct Shape {
     const char* name;
     std::function<std::string(std::size_t)> make;
@@ -95,11 +100,22 @@ int main(int argc, char** argv) {
              return reply(
                  n, job_head + "{", [](std::size_t i) { return key(999999999 - i) + ":0"; }, "}}}");
          }},
+        {"job body: object, keys in no order",
+         [&](std::size_t n) {
+             return reply(
+                 n, job_head + "{", [](std::size_t i) { return key(scattered(i)) + ":0"; }, "}}}");
+         }},
         {"job headers: many short ones",
          [&](std::size_t n) {
              return reply(
                  n, R"({"job":{"id":"j","target":"http://127.0.0.1:3000","headers":{)",
                  [](std::size_t i) { return key(i) + ":\"\""; }, "}}}");
+         }},
+        {"job headers: short ones, in no order",
+         [&](std::size_t n) {
+             return reply(
+                 n, R"({"job":{"id":"j","target":"http://127.0.0.1:3000","headers":{)",
+                 [](std::size_t i) { return key(scattered(i)) + ":\"\""; }, "}}}");
          }},
     };
     std::printf("peak resident memory above the process's start while one reply is built and read:\n");

@@ -1,20 +1,14 @@
 #include "bridge/compact_json_writer.hpp"
 
+#include "bridge/record_sort.hpp"
+
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <nlohmann/json.hpp>
-#include <stdexcept>
 
 namespace orvane::bridge {
 namespace {
-
-// One member of an object being sorted, as offsets from the object's opening brace: a few bytes each, where a copy
-// of every key would cost more than the object's text.
-struct Member {
-    std::uint32_t begin = 0; // its key's opening quotation mark
-    std::uint32_t end = 0;   // just after its value
-};
 
 // The bytes of a key as this writer escaped it, decoded one at a time; -1 at its closing quotation mark.
 class KeyBytes {
@@ -72,51 +66,47 @@ int compare_keys(const char* a, const char* b) {
     }
 }
 
-// Finds the members of the object that opens at `text` and runs to its end (its closing brace not written yet).
-std::vector<Member> scan_members(std::string_view text) {
-    std::vector<Member> found;
-    std::size_t at = 1; // after '{'
-    const auto skip_string = [&] {
-        ++at;
-        while (text[at] != '"') {
-            at += text[at] == '\\' ? 2 : 1;
-        }
-        ++at;
-    };
-    while (at < text.size()) {
-        Member member;
-        member.begin = static_cast<std::uint32_t>(at);
+// A member as sorting sees it: the comma before it (the brace, for the first, turned into one), its key and its
+// value, up to the next comma outside a nested value or the NUL past the object's end.
+class MemberLayout : public RecordLayout {
+public:
+    std::size_t size(const char* member) const override {
+        const char* at = member + 1;
+        const auto skip_string = [&] {
+            ++at;
+            while (*at != '"') {
+                at += *at == '\\' ? 2 : 1;
+            }
+            ++at;
+        };
         skip_string();
         ++at; // ':'
         std::size_t depth = 0;
-        while (at < text.size()) {
-            const char c = text[at];
+        while (true) {
+            const char c = *at;
             if (c == '"') {
                 skip_string();
                 continue;
+            }
+            if (depth == 0 && (c == ',' || c == '\0')) {
+                return static_cast<std::size_t>(at - member);
             }
             if (c == '{' || c == '[') {
                 ++depth;
             } else if (c == '}' || c == ']') {
                 --depth;
-            } else if (depth == 0 && c == ',') {
-                break;
             }
             ++at;
         }
-        member.end = static_cast<std::uint32_t>(at);
-        found.push_back(member);
-        ++at; // ','
     }
-    return found;
-}
+    int compare(const char* a, const char* b) const override { return compare_keys(a + 1, b + 1); }
+};
 
 } // namespace
 
 void CompactJsonWriter::before_value() {
     started_ = true;
     if (open_.empty() || open_.back().object) {
-        after_key_ = false;
         return;
     }
     if (!open_.back().empty) {
@@ -152,18 +142,40 @@ void CompactJsonWriter::number_float(double value) {
     text_.append(nlohmann::json(value).dump());
 }
 
-void CompactJsonWriter::string(std::string_view value) {
-    before_value();
-    append_escaped(value);
+std::string CompactJsonWriter::take() {
+    // Room set aside far beyond the text would stay with it; a copy that small costs little.
+    if (text_.size() < text_.capacity() / 4) {
+        text_.shrink_to_fit();
+    }
+    return std::move(text_);
 }
 
-void CompactJsonWriter::append_escaped(std::string_view value) {
-    static constexpr char hex[] = "0123456789abcdef";
-    // Room for the whole string at once: a long one would otherwise be copied as the text doubles around it.
-    if (text_.capacity() - text_.size() < value.size() + 2) {
-        text_.reserve(std::max(text_.size() + value.size() + 2, 2 * text_.capacity()));
+void CompactJsonWriter::make_room(std::size_t bytes) {
+    // Room for a whole string at once: a long one would otherwise be copied as the text doubles around it.
+    if (text_.capacity() - text_.size() < bytes) {
+        text_.reserve(std::max(text_.size() + bytes, 2 * text_.capacity()));
     }
+}
+
+void CompactJsonWriter::begin_string(std::size_t most) {
+    before_value();
+    make_room(most + 2);
     text_.push_back('"');
+}
+
+void CompactJsonWriter::begin_key(std::size_t most) {
+    Open& object = open_.back();
+    if (!object.empty) {
+        text_.push_back(',');
+    }
+    object.empty = false;
+    make_room(most + 3);
+    key_at_ = text_.size();
+    text_.push_back('"');
+}
+
+void CompactJsonWriter::string_part(std::string_view value) {
+    static constexpr char hex[] = "0123456789abcdef";
     std::size_t plain = 0;
     for (std::size_t i = 0; i < value.size(); ++i) {
         const auto c = static_cast<unsigned char>(value[i]);
@@ -201,28 +213,27 @@ void CompactJsonWriter::append_escaped(std::string_view value) {
         }
     }
     text_.append(value.substr(plain));
+}
+
+void CompactJsonWriter::end_string() {
     text_.push_back('"');
+    if (key_at_ == std::string::npos) {
+        return;
+    }
+    text_.push_back(':');
+    Open& object = open_.back();
+    if (object.in_order && object.last_key != std::string::npos) {
+        object.in_order = compare_keys(text_.data() + object.last_key, text_.data() + key_at_) < 0;
+    }
+    object.last_key = key_at_;
+    key_at_ = std::string::npos;
 }
 
 void CompactJsonWriter::start_object() {
     before_value();
-    open_.push_back(Open{.object = true, .empty = true, .in_order = true, .start = text_.size(), .last_key = {}});
+    open_.push_back(
+        Open{.object = true, .empty = true, .in_order = true, .start = text_.size(), .last_key = std::string::npos});
     text_.push_back('{');
-}
-
-void CompactJsonWriter::key(std::string_view name) {
-    Open& object = open_.back();
-    if (!object.empty) {
-        text_.push_back(',');
-        object.in_order = object.in_order && name > object.last_key;
-    }
-    object.empty = false;
-    if (object.in_order) {
-        object.last_key.assign(name);
-    }
-    append_escaped(name);
-    text_.push_back(':');
-    after_key_ = true;
 }
 
 void CompactJsonWriter::end_object() {
@@ -236,7 +247,8 @@ void CompactJsonWriter::end_object() {
 
 void CompactJsonWriter::start_array() {
     before_value();
-    open_.push_back(Open{.object = false, .empty = true, .in_order = true, .start = text_.size(), .last_key = {}});
+    open_.push_back(
+        Open{.object = false, .empty = true, .in_order = true, .start = text_.size(), .last_key = std::string::npos});
     text_.push_back('[');
 }
 
@@ -246,30 +258,11 @@ void CompactJsonWriter::end_array() {
 }
 
 void CompactJsonWriter::sort_members(std::size_t start) {
-    const std::string_view object = std::string_view(text_).substr(start);
-    if (object.size() > UINT32_MAX) {
-        throw std::length_error("JSON object too large to sort");
-    }
-    std::vector<Member> members = scan_members(object);
-    const char* base = object.data();
-    std::ranges::stable_sort(
-        members, [base](const Member& a, const Member& b) { return compare_keys(base + a.begin, base + b.begin) < 0; });
-    std::string sorted;
-    sorted.reserve(object.size());
-    sorted.push_back('{');
-    for (std::size_t i = 0; i < members.size(); ++i) {
-        // Of a repeated key the last one stands; the stable sort kept them in document order.
-        if (i + 1 < members.size() && compare_keys(base + members[i].begin, base + members[i + 1].begin) == 0) {
-            continue;
-        }
-        if (sorted.size() > 1) {
-            sorted.push_back(',');
-        }
-        sorted.append(object.substr(members[i].begin, members[i].end - members[i].begin));
-    }
-    members = {};
-    text_.resize(start);
-    text_.append(sorted);
+    // Every member then starts with a comma, the first one included, and the string's terminating NUL ends the last.
+    text_[start] = ',';
+    const std::size_t kept = sort_keeping_last(std::span(text_).subspan(start), MemberLayout{});
+    text_.resize(start + kept);
+    text_[start] = '{';
 }
 
 } // namespace orvane::bridge

@@ -1,12 +1,13 @@
 #pragma once
 
+#include "bridge/job_headers.hpp"
+
 #include <cstdint>
 #include <expected>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <variant>
 
 namespace orvane::bridge {
@@ -22,7 +23,7 @@ struct BridgeJobPayload {
     std::optional<std::string> path;
     // Compact JSON text as the local service receives it: keys sorted, a repeated key keeps its last value.
     std::optional<std::string> body;
-    std::optional<std::unordered_map<std::string, std::string>> headers;
+    std::optional<JobHeaders> headers;
 };
 
 struct PollResponse {

@@ -50,7 +50,7 @@ TEST(JobRequest, BodyGetsJsonContentTypeUnlessTheJobSetsOne) {
     EXPECT_EQ(request.headers,
               (std::vector<std::pair<std::string, std::string>>{{"Content-Type", "application/json"}}));
 
-    with_body.payload.headers = std::unordered_map<std::string, std::string>{{"content-TYPE", "text/plain"}};
+    with_body.payload.headers = JobHeaders{{"content-TYPE", "text/plain"}};
     request = build_job_request(with_body);
     EXPECT_EQ(request.headers, (std::vector<std::pair<std::string, std::string>>{{"content-TYPE", "text/plain"}}));
 
@@ -61,8 +61,7 @@ TEST(JobRequest, BodyGetsJsonContentTypeUnlessTheJobSetsOne) {
 TEST(JobRequest, FramingHeadersOfTheJobAreLeftToTheClient) {
     auto framed = job("http://a", "/");
     framed.payload.body = write_job_body(nlohmann::json("x"));
-    framed.payload.headers = std::unordered_map<std::string, std::string>{
-        {"Content-Length", "0"}, {"transfer-ENCODING", "chunked"}, {"X-Kept", "1"}};
+    framed.payload.headers = JobHeaders{{"Content-Length", "0"}, {"transfer-ENCODING", "chunked"}, {"X-Kept", "1"}};
     const auto request = build_job_request(framed);
     EXPECT_EQ(request.headers, (std::vector<std::pair<std::string, std::string>>{
                                    {"X-Kept", "1"}, {"Content-Type", "application/json"}}));

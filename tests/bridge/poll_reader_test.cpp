@@ -1,6 +1,9 @@
 #include "bridge/protocol_records.hpp"
 
+#include <functional>
 #include <gtest/gtest.h>
+#include <map>
+#include <random>
 #include <vector>
 
 namespace orvane::bridge {
@@ -55,6 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
         NoJobCase{"ByteOrderMark", "\xEF\xBB\xBF{\"job\":{\"id\":\"j\",\"target\":\"http://x\"}}", false},
         NoJobCase{"ByteOrderMarkAfterWhitespace", " \xEF\xBB\xBF{}", false},
         NoJobCase{"ByteOrderMarkAfterValue", "{}\xEF\xBB\xBF", false},
+        NoJobCase{"NulByteAfterValue", std::string("{\"job\":null}\0{}", 15), false},
         NoJobCase{"InvalidUtf8", "{\"job\":null,\"x\":\"\xFF\"}", false},
         NoJobCase{"Depth128", "{\"x\":" + nested(127) + "}", true},
         NoJobCase{"Depth129", "{\"x\":" + nested(128) + "}", false}, NoJobCase{"VeryDeep", nested(100000), false}),
@@ -151,6 +155,74 @@ TEST(PollReader, BodyTextAgreesWithAFullParse) {
         const auto reply = read_poll_response(R"({"job":{"id":"j","target":"t","body":)" + body + "}}");
         ASSERT_TRUE(reply && reply->job && reply->job->body) << body;
         EXPECT_EQ(*reply->job->body, write_job_body(nlohmann::json::parse(body))) << body;
+    }
+}
+
+// Values the reader's own tokenizer must take or refuse exactly as nlohmann::json does, as a job body and under a
+// key nobody reads; a value taken must come out as nlohmann::json writes it.
+TEST(PollReader, TakesAndRefusesValuesAsNlohmannJsonDoes) {
+    std::string long_text(70000, 'a');
+    for (std::size_t at = 0; at + 12 < long_text.size(); at += 997) {
+        long_text.replace(at, 12, at % 2 ? "\\ud83d\\ude00" : "\xC3\xA9\\n\\u00e9\"\\\\\\");
+    }
+    const std::vector<std::string> values{
+        // strings
+        R"("")", R"("\u0000")", R"("\ud83d\ude00")", R"("\uD83D\uDE00x")", R"("\ud83d")", R"("\ud83dx")",
+        R"("\ud83d\u0041")", R"("\ude00")", R"("\u12")", R"("\u12G4")", R"("\x")", R"("\)", R"("abc)", "\"a\tb\"",
+        "\"a\x7F\"", "\"\xF0\x9F\x98\x80\"", "\"\xC0\x80\"", "\"\xC2\"", "\"\xE0\x80\x80\"", "\"\xE0\xA0\x80\"",
+        "\"\xED\xA0\x80\"", "\"\xED\x9F\xBF\"", "\"\xF4\x8F\xBF\xBF\"", "\"\xF4\x90\x80\x80\"", "\"\xF5\x80\x80\x80\"",
+        "\"\x80\"", "\"\xE2\x82\"", "\"\xEF\xBB\xBF\"", "\"" + long_text + "\"",
+        // numbers
+        "0", "-0", "-0.0", "0.0e0", "01", "-01", "1.", ".5", "-", "+1", "1e", "1e+", "1E+5", "1e-5", "2.5E-3",
+        "9223372036854775807", "-9223372036854775809", "18446744073709551616", "1e308", "1e309", "-1e400", "1e-400",
+        "-1e-400", "2.4e-324", "4.9e-324", "123456789012345678901234567890e-30", "1" + std::string(400, '0'),
+        "0." + std::string(400, '0') + "1", "1e99999999999999999999", "1e-99999999999999999999", "0x10", "1.5e3.2",
+        // literals and structure
+        "true", "false", "null", "tru", "nul", "trueX", "True", "[]", "[1,]", "[,1]", "[1 2]", "{}", R"({"a":1,})",
+        R"({"a" 1})", R"({1:2})", R"({"":0,"":1})", R"({"a":{"b":[{"c":"\u00e9"}]}})", "[", "{", R"({"a":)", "[1",
+        " [ 1 , 2 ] ", "[\f1]", "[\v1]"};
+    for (const auto& value : values) {
+        const bool valid = nlohmann::json::accept(value);
+        const auto as_body = read_poll_response(R"({"job":{"id":"j","target":"t","body":)" + value + "}}");
+        const auto unread = read_poll_response(R"({"job":null,"x":)" + value + "}");
+        EXPECT_EQ(as_body.has_value(), valid) << value;
+        EXPECT_EQ(unread.has_value(), valid) << value;
+        if (valid && as_body && value != "null") {
+            ASSERT_TRUE(as_body->job && as_body->job->body) << value;
+            EXPECT_EQ(*as_body->job->body, write_job_body(nlohmann::json::parse(value))) << value;
+        }
+    }
+}
+
+// Objects far larger than the room the sort works in, keys in several orders and repeated, come out as a full parse
+// gives them: as a body, sorted with the last of each key; as headers, the last value of each name.
+TEST(PollReader, LargeObjectsKeepTheLastOfEachKey) {
+    constexpr int n = 60000;
+    std::mt19937 random(7);
+    const std::vector<std::function<std::string(int)>> key_orders{
+        [&](int) { return "k" + std::to_string(random() % (n / 2)); },
+        [](int i) { return "k" + std::to_string(1000000 - i); },
+        [](int i) { return "k" + std::to_string(i % 3 == 0 ? 1000000 - i : i); },
+        [](int i) { return std::string(i % 2 ? "\\u00e9" : "\\n") + std::to_string(n - i % 100); },
+    };
+    for (const auto& key_of : key_orders) {
+        std::string body = "{";
+        std::string headers = "{";
+        for (int i = 0; i < n; ++i) {
+            const std::string key = (i ? ",\"" : "\"") + key_of(i) + "\":";
+            body += key + (i % 5 == 0 ? R"({"y":[1,"]"],"x":"\"}"})" : std::to_string(i));
+            headers += key + "\"" + std::to_string(i) + "\"";
+        }
+        body += "}";
+        headers += "}";
+        const auto reply =
+            read_poll_response(R"({"job":{"id":"j","target":"t","body":)" + body + R"(,"headers":)" + headers + "}}");
+        ASSERT_TRUE(reply && reply->job && reply->job->body && reply->job->headers);
+        EXPECT_EQ(*reply->job->body, write_job_body(nlohmann::json::parse(body)));
+        const auto expected = nlohmann::json::parse(headers).get<std::map<std::string, std::string>>();
+        const std::map<std::string, std::string> got(reply->job->headers->begin(), reply->job->headers->end());
+        EXPECT_EQ(got, expected);
+        EXPECT_EQ(reply->job->headers->size(), expected.size());
     }
 }
 
