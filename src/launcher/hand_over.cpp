@@ -27,6 +27,11 @@ void set_timeout(int fd, int option, int ms) {
     (void)::setsockopt(fd, SOL_SOCKET, option, &tv, sizeof tv);
 }
 
+// A send or receive time-out: the other end is there but does not keep up.
+bool busy(int error) {
+    return error == EAGAIN || error == EWOULDBLOCK;
+}
+
 bool write_all(int fd, const std::string& data) {
     const char* at = data.data();
     std::size_t left = data.size();
@@ -83,14 +88,20 @@ HandOver hand_over(const std::string& socket_path, const std::string& message) {
     if (result != 0) {
         return HandOver::NoRunningCopy;
     }
-    // The copy accepted the connection, so it is alive: a failed write or a missing answer means it is busy or
-    // hung, and starting a second one would still be wrong.
-    if (write_all(socket.fd(), message)) {
-        char reply = 0;
-        while (::recv(socket.fd(), &reply, 1, 0) < 0 && errno == EINTR) {
-        }
+    // The connection was taken, so a copy is there: one that does not answer in time is busy or hung, and
+    // starting a second one would still be wrong. One that closes the connection without an answer is ending
+    // (its listening socket goes with it); the program then decides under its lock, as for a first start.
+    if (!write_all(socket.fd(), message)) {
+        return busy(errno) ? HandOver::Delivered : HandOver::NoRunningCopy;
     }
-    return HandOver::Delivered;
+    char reply = 0;
+    ssize_t got = 0;
+    while ((got = ::recv(socket.fd(), &reply, 1, 0)) < 0 && errno == EINTR) {
+    }
+    if (got == 1 || (got < 0 && busy(errno))) {
+        return HandOver::Delivered;
+    }
+    return HandOver::NoRunningCopy;
 }
 
 } // namespace orvane::launcher

@@ -5,8 +5,9 @@
 namespace orvane::launcher {
 
 enum class HandOver {
-    Delivered,     // a running copy took the message (or accepted it and then did not answer: it is alive)
-    NoRunningCopy, // nobody listens, or the socket is not this user's: the program decides for itself
+    Delivered,     // a running copy took the message (or took the connection and then did not answer in time)
+    NoRunningCopy, // nobody listens, the copy closed without an answer (it is ending), or the socket is not this
+                   // user's: the program decides for itself
 };
 
 // Connects to the running copy's socket, sends `message` and waits for its one-byte acknowledgement, as the

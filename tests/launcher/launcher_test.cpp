@@ -83,8 +83,18 @@ protected:
         return env;
     }
 
+    struct Started {
+        pid_t pid = -1;
+        int error_pipe = -1;
+    };
+
     Ended run(const std::vector<std::string>& args, const std::vector<std::string>& env,
               const fs::path& cwd = "/") const {
+        return finish(start(args, env, cwd));
+    }
+
+    Started start(const std::vector<std::string>& args, const std::vector<std::string>& env,
+                  const fs::path& cwd = "/") const {
         std::vector<char*> argv;
         for (const auto& arg : args) {
             argv.push_back(const_cast<char*>(arg.c_str()));
@@ -106,21 +116,40 @@ protected:
         const int spawned = posix_spawn(&pid, launcher_path().c_str(), &actions, nullptr, argv.data(), envp.data());
         posix_spawn_file_actions_destroy(&actions);
         ::close(pipe_fds[1]);
-        Ended ended;
         if (spawned != 0) {
             ::close(pipe_fds[0]);
             ADD_FAILURE() << "cannot start the launcher: " << std::strerror(spawned);
+            return {};
+        }
+        return {pid, pipe_fds[0]};
+    }
+
+    static Ended finish(Started started) {
+        Ended ended;
+        if (started.pid < 0) {
             return ended;
         }
         char buffer[4096];
-        for (ssize_t n; (n = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0;) {
+        for (ssize_t n; (n = ::read(started.error_pipe, buffer, sizeof buffer)) > 0;) {
             ended.error_output.append(buffer, static_cast<std::size_t>(n));
         }
-        ::close(pipe_fds[0]);
+        ::close(started.error_pipe);
         int status = 0;
-        ::waitpid(pid, &status, 0);
+        ::waitpid(started.pid, &status, 0);
         ended.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
         return ended;
+    }
+
+    // A socket in the running copy's place that listens but leaves every connection to the test.
+    int listen_in_place() const {
+        const std::string path = socket_path(app_id.toStdString());
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+        EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        EXPECT_EQ(::listen(fd, 4), 0);
+        return fd;
     }
 
     void start_primary() {
@@ -223,19 +252,32 @@ TEST_F(LauncherTest, AStaleSocketOfACrashedCopyStartsTheProgram) {
     EXPECT_EQ(read_file(record_folder() / "cmdline"), joined({"orvane-desktop"}));
 }
 
+// A copy that is ending still holds its socket for a moment: it takes the connection and closes it unanswered.
+TEST_F(LauncherTest, ACopyThatClosesWithoutAnAnswerLeavesTheStartToTheProgram) {
+    install_program();
+    const int listener = listen_in_place();
+    const std::vector<std::string> args{"orvane-desktop", "orvane://open?tab=mail"};
+    const Started started = start(args, environment());
+    pollfd waiter{listener, POLLIN, 0};
+    ASSERT_EQ(::poll(&waiter, 1, 30000), 1) << "the launcher never connected";
+    const int connection = ::accept(listener, nullptr, nullptr);
+    ASSERT_GE(connection, 0);
+    char head[4];
+    EXPECT_EQ(::recv(connection, head, sizeof head, MSG_WAITALL), 4) << "the message never came";
+    ::close(connection);
+    ::close(listener);
+    const Ended ended = finish(started);
+    EXPECT_EQ(ended.code, 7) << "the program was not started; output: " << ended.error_output;
+    EXPECT_EQ(read_file(record_folder() / "cmdline"), joined(args));
+}
+
 TEST_F(LauncherTest, ASocketOfAnotherUserIsNeverContacted) {
     if (::getuid() != 0) {
         GTEST_SKIP() << "making a file of another user needs root";
     }
     install_program();
-    const std::string path = socket_path(app_id.toStdString());
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(::listen(fd, 4), 0);
-    ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+    const int fd = listen_in_place();
+    ASSERT_EQ(::chown(socket_path(app_id.toStdString()).c_str(), 65534, 65534), 0);
     EXPECT_EQ(run({"orvane-desktop", "orvane://open?code=secret"}, environment()).code, 7);
     pollfd waiter{fd, POLLIN, 0};
     EXPECT_EQ(::poll(&waiter, 1, 0), 0) << "the other user's socket was contacted";
