@@ -3,6 +3,7 @@
 #include "framework/detail/asset_scheme.hpp"
 #include "framework/detail/runtime.hpp"
 #include "framework/services/single_instance.hpp"
+#include "launcher/program_layout.hpp"
 
 #include <QApplication>
 #include <QDir>
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <unistd.h>
 
 namespace orvane::framework {
 
@@ -93,6 +95,15 @@ std::unique_ptr<QApplication> make_application(ProcessArgs& args, PlatformFailur
     qInstallMessageHandler(PlatformWatch::previous);
     PlatformWatch::on_failure = nullptr;
     return application;
+}
+
+// A restart starts what the user starts: the public executable, when this program is installed behind one.
+std::filesystem::path restart_target(const std::filesystem::path& executable) {
+    const auto launcher = launcher::launcher_for(executable);
+    if (!launcher.empty() && ::access(launcher.c_str(), X_OK) == 0) {
+        return launcher;
+    }
+    return executable;
 }
 
 bool has_single_instance(const detail::Handlers& handlers) {
@@ -186,7 +197,7 @@ std::expected<int, std::string> AppBuilder::run(AppContext context) {
     ProcessArgs& args = process_args();
     // Taken now: after an update has swapped the file, /proc/self/exe names the deleted old one.
     std::error_code error;
-    const auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
+    const auto executable = restart_target(std::filesystem::read_symlink("/proc/self/exe", error));
 
     // A second copy hands over before anything of the application, the display connection or the web engine
     // exists: all it needs is the socket of the running copy.

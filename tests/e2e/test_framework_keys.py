@@ -10,6 +10,7 @@ import sys
 import zlib
 
 from orvane_e2e import x11
+from orvane_e2e.app import program_file
 from orvane_e2e.program import START_PATH, run_program_checks
 from orvane_e2e.testing import expect_equal, wait_until
 
@@ -124,7 +125,7 @@ def check_images_are_made_read_and_closed(program):
 
 def check_paths(program):
     home = os.environ["HOME"]
-    executable = os.path.realpath(sys.argv[1])
+    executable = program_file(sys.argv[1])
     for label, page in pages(program):
         config = ok(page, "plugin:path|resolve_directory", {"directory": 13, "path": "x/../settings.json"})
         assert config.endswith(f"/{IDENTIFIER}/settings.json") and config.startswith("/"), f"{label}: {config}"

@@ -28,6 +28,7 @@ METAINFO = f"usr/share/metainfo/{APP_ID}.metainfo.xml"
 ICON_SIZES = (16, 22, 24, 32, 48, 64, 128, 256, 512)
 EXPECTED_FILES = {
     "usr/bin/orvane-desktop": "-rwxr-xr-x",
+    "usr/libexec/orvane-desktop/orvane-desktop": "-rwxr-xr-x",
     ENTRY: "-rw-r--r--",
     METAINFO: "-rw-r--r--",
     "usr/share/icons/hicolor/scalable/apps/orvane-desktop.svg": "-rw-r--r--",
@@ -101,6 +102,13 @@ def check_package_control_fields(package):
         assert wanted in depends, f"{wanted!r} not in Depends: {depends}"
     recommends = package.field("Recommends")
     assert "gnome-keyring | libkf5wallet-bin | keepassxc" in recommends, recommends
+
+
+def check_package_public_executable_loads_no_toolkit(package):
+    # A second start runs only the public executable; what it loads is what every second start waits for.
+    dynamic = run(["readelf", "--dynamic", package.path("usr/bin/orvane-desktop")]).stdout
+    needed = sorted(line.split("[", 1)[1].rstrip("]") for line in dynamic.splitlines() if "(NEEDED)" in line)
+    assert needed and not [n for n in needed if n.startswith("libQt")], needed
 
 
 def check_package_icons_are_rendered_at_their_sizes(package):

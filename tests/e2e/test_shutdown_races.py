@@ -15,7 +15,7 @@ import threading
 import time
 
 from orvane_e2e import x11
-from orvane_e2e.app import is_splash
+from orvane_e2e.app import is_splash, program_file
 from orvane_e2e.program import Program
 from orvane_e2e.standin import Response
 from orvane_e2e.startup import repetitions
@@ -70,13 +70,14 @@ def start_bridge(program):
 
 
 def copies_of(executable, besides):
-    """Process ids running `executable`, other than `besides` (this sandbox has a PID namespace of its own)."""
+    """Process ids running the program that `executable` starts, other than `besides` (this sandbox has a PID
+    namespace of its own)."""
     found = []
     for entry in os.listdir("/proc"):
         if not entry.isdigit() or int(entry) == besides:
             continue
         try:
-            if os.readlink(f"/proc/{entry}/exe") == os.path.realpath(executable):
+            if os.readlink(f"/proc/{entry}/exe") == program_file(executable):
                 found.append(int(entry))
         except OSError:
             continue

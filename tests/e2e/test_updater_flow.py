@@ -1,11 +1,14 @@
 """The updater through the real program: the release manifest and packages come from the stand-in service over TLS,
 signed at test time with the minisign tool.
 
-The program is a copy, in the sandbox's private /tmp, of the executable as built, carrying a release key made now in
-place of the configured one (the same bytes a build configured with -DORVANE_UPDATER_PUBKEY=<that key> embeds; the
-key's secret half exists only inside the sandbox). An update replaces that copy and nothing else.
+The program under test is a copy, in the sandbox's private /tmp, of the install layout as built: the public
+executable bin/orvane-desktop and the program it starts, libexec/orvane-desktop/orvane-desktop, which carries a release
+key made now in place of the configured one (the same bytes a build configured with -DORVANE_UPDATER_PUBKEY=<that key>
+embeds; the key's secret half exists only inside the sandbox). The user starts the public executable; an update
+replaces the program, which is what runs, and nothing else.
 
-A valid update replaces the copy and the program relaunches as the new version with the same arguments.
+A valid update replaces the program and it relaunches, through the public executable, as the new version with the
+same arguments.
 
 Usage: test_updater_flow.py <orvane-desktop> <Base64 of the configured public-key file>
 """
@@ -53,10 +56,16 @@ class Release:
                     if name != "release" or len(base64.b64encode(made.read())) == len(configured):
                         break
             self.keys[name] = (pub, sec)
-        self.folder = os.path.join(WORK, "bin")
+        self.launcher = os.path.join(WORK, "bin", "orvane-desktop")
+        os.makedirs(os.path.dirname(self.launcher))
+        shutil.copy2(built, self.launcher)
+        with open(self.launcher, "rb") as copy:
+            self.launcher_image = copy.read()
+        self.folder = os.path.join(WORK, "libexec", "orvane-desktop")
         os.makedirs(self.folder)
         self.executable = os.path.join(self.folder, "orvane-desktop")
-        with open(built, "rb") as source:
+        program = os.path.join(os.path.dirname(built), "..", "libexec", "orvane-desktop", "orvane-desktop")
+        with open(program, "rb") as source:
             image = source.read()
         with open(self.keys["release"][0], "rb") as pub:
             release_key = base64.b64encode(pub.read())
@@ -64,7 +73,7 @@ class Release:
             raise AssertionError("the configured key is not embedded as expected; cannot make the test build")
         with open(self.executable, "wb") as out:
             out.write(image.replace(configured, release_key))
-        shutil.copymode(built, self.executable)
+        shutil.copymode(program, self.executable)
         with open(self.executable, "rb") as copy:
             self.original = copy.read()
 
@@ -79,7 +88,12 @@ class Release:
     def untouched(self):
         with open(self.executable, "rb") as current:
             same = current.read() == self.original
-        return same and sorted(os.listdir(self.folder)) == ["orvane-desktop"]
+        return same and sorted(os.listdir(self.folder)) == ["orvane-desktop"] and self.launcher_untouched()
+
+    def launcher_untouched(self):
+        with open(self.launcher, "rb") as current:
+            return current.read() == self.launcher_image and os.listdir(os.path.dirname(self.launcher)) == [
+                "orvane-desktop"]
 
 
 def manifest(url, signature, version=NEW_VERSION):
@@ -112,7 +126,7 @@ class Fixture:
         self.release, self.service, self.api = release, service, api
 
     def app(self, args=(), log_name="app"):
-        return App(self.release.executable, args, log_name=log_name)
+        return App(self.release.launcher, args, log_name=log_name)
 
 
 def check_refusals_leave_the_program_in_place(fx):
@@ -231,6 +245,7 @@ def check_valid_update_replaces_the_program(fx):
         expect_equal(installed.read(), NEW_PROGRAM, "installed program")
     assert os.access(release.executable, os.X_OK), "the new program is not executable"
     expect_equal(sorted(os.listdir(release.folder)), ["orvane-desktop"], "files beside the program")
+    assert release.launcher_untouched(), "the public executable changed"
 
 
 def check_download_and_install_as_two_steps(fx):

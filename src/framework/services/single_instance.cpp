@@ -37,6 +37,8 @@ bool foreign_file(const QString& path) {
     return info.st_uid != ::getuid();
 }
 
+// The public executable (launcher/hand_over_message.cpp) writes this frame without Qt: the two change together,
+// and the reader keeps accepting what launchers already installed send.
 QByteArray encode(const QStringList& args, const QString& cwd, const QString& activation_token) {
     QByteArray body;
     QDataStream out(&body, QIODevice::WriteOnly);

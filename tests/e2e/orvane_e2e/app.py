@@ -20,6 +20,14 @@ def free_port():
         return probe.getsockname()[1]
 
 
+def program_file(executable):
+    """The file a copy started as `executable` runs: the command `exec`s the program in its private folder
+    (../libexec/orvane-desktop/orvane-desktop from the command's folder) when it has one."""
+    command = os.path.realpath(executable)
+    program = os.path.join(os.path.dirname(os.path.dirname(command)), "libexec", "orvane-desktop", "orvane-desktop")
+    return program if os.path.isfile(program) else command
+
+
 def is_console(target):
     return target.get("url", "").startswith(CONSOLE_ORIGIN + "/")
 

@@ -1,0 +1,107 @@
+#include "launcher/hand_over.hpp"
+
+#include <cerrno>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace orvane::launcher {
+namespace {
+
+constexpr int connect_timeout_ms = 1000;
+constexpr int reply_timeout_ms = 5000;
+
+// In a shared folder another user could place a socket under our name and receive the links of a second start.
+bool foreign_file(const std::string& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 && info.st_uid != ::getuid();
+}
+
+void set_timeout(int fd, int option, int ms) {
+    timeval tv{};
+    tv.tv_sec = ms / 1000;
+    tv.tv_usec = (ms % 1000) * 1000;
+    (void)::setsockopt(fd, SOL_SOCKET, option, &tv, sizeof tv);
+}
+
+// A send or receive time-out: the other end is there but does not keep up.
+bool busy(int error) {
+    return error == EAGAIN || error == EWOULDBLOCK;
+}
+
+bool write_all(int fd, const std::string& data) {
+    const char* at = data.data();
+    std::size_t left = data.size();
+    while (left > 0) {
+        const ssize_t sent = ::send(fd, at, left, MSG_NOSIGNAL);
+        if (sent < 0 && errno == EINTR) {
+            continue;
+        }
+        if (sent <= 0) {
+            return false;
+        }
+        at += sent;
+        left -= static_cast<std::size_t>(sent);
+    }
+    return true;
+}
+
+class Socket {
+public:
+    Socket() : fd_(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)) {}
+    ~Socket() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    Socket(const Socket&) = delete;
+    Socket& operator=(const Socket&) = delete;
+
+    int fd() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+} // namespace
+
+HandOver hand_over(const std::string& socket_path, const std::string& message) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (socket_path.size() >= sizeof address.sun_path || foreign_file(socket_path)) {
+        return HandOver::NoRunningCopy;
+    }
+    std::memcpy(address.sun_path, socket_path.data(), socket_path.size());
+    const Socket socket;
+    if (socket.fd() < 0) {
+        return HandOver::NoRunningCopy;
+    }
+    set_timeout(socket.fd(), SO_SNDTIMEO, connect_timeout_ms);
+    set_timeout(socket.fd(), SO_RCVTIMEO, reply_timeout_ms);
+    int result = 0;
+    do {
+        result = ::connect(socket.fd(), reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    } while (result != 0 && errno == EINTR);
+    if (result != 0) {
+        return HandOver::NoRunningCopy;
+    }
+    // The connection was taken, so a copy is there: one that does not answer in time is busy or hung, and
+    // starting a second one would still be wrong. One that closes the connection without an answer is ending
+    // (its listening socket goes with it); the program then decides under its lock, as for a first start.
+    if (!write_all(socket.fd(), message)) {
+        return busy(errno) ? HandOver::Delivered : HandOver::NoRunningCopy;
+    }
+    char reply = 0;
+    ssize_t got = 0;
+    while ((got = ::recv(socket.fd(), &reply, 1, 0)) < 0 && errno == EINTR) {
+    }
+    if (got == 1 || (got < 0 && busy(errno))) {
+        return HandOver::Delivered;
+    }
+    return HandOver::NoRunningCopy;
+}
+
+} // namespace orvane::launcher

@@ -1,0 +1,314 @@
+// The public executable, copied into an install layout in a temporary folder: with a running copy it hands the
+// start over to the program's real single-instance service; without one it becomes the program, which here is a
+// recorder of its command line and environment.
+#include "framework/services/single_instance.hpp"
+#include "launcher/socket_path.hpp"
+
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace orvane::launcher {
+namespace {
+
+namespace fs = std::filesystem;
+using framework::services::SingleInstance;
+
+const QString app_id = QStringLiteral("app.veldaro.orvane.desktop");
+
+std::string joined(const std::vector<std::string>& parts) {
+    std::string out;
+    for (const auto& part : parts) {
+        out += part;
+        out.push_back('\0');
+    }
+    return out;
+}
+
+std::string read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+struct Ended {
+    int code = -1;
+    std::string error_output;
+};
+
+class LauncherTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(root_.isValid() && runtime_.isValid());
+        saved_runtime_dir_ = qgetenv("XDG_RUNTIME_DIR");
+        qputenv("XDG_RUNTIME_DIR", runtime_.path().toLocal8Bit());
+        fs::create_directories(launcher_path().parent_path());
+        fs::copy_file(ORVANE_LAUNCHER, launcher_path());
+        fs::create_directories(record_folder());
+        thread_.start();
+    }
+
+    void TearDown() override {
+        if (primary_ != nullptr) {
+            QMetaObject::invokeMethod(
+                primary_, [p = primary_] { delete p; }, Qt::BlockingQueuedConnection);
+        }
+        thread_.quit();
+        thread_.wait();
+        qputenv("XDG_RUNTIME_DIR", saved_runtime_dir_);
+    }
+
+    fs::path root() const { return root_.path().toStdString(); }
+    fs::path launcher_path() const { return root() / "bin" / "orvane-desktop"; }
+    fs::path program_path() const { return root() / "libexec" / "orvane-desktop" / "orvane-desktop"; }
+    fs::path record_folder() const { return root() / "record"; }
+
+    void install_program() {
+        fs::create_directories(program_path().parent_path());
+        fs::copy_file(ORVANE_RECORDER, program_path());
+    }
+
+    std::vector<std::string> environment(std::vector<std::string> extra = {}) const {
+        std::vector<std::string> env{"PATH=/usr/bin:/bin", "XDG_RUNTIME_DIR=" + runtime_.path().toStdString(),
+                                     "ORVANE_RECORD_TO=" + record_folder().string()};
+        env.insert(env.end(), extra.begin(), extra.end());
+        return env;
+    }
+
+    struct Started {
+        pid_t pid = -1;
+        int error_pipe = -1;
+    };
+
+    Ended run(const std::vector<std::string>& args, const std::vector<std::string>& env,
+              const fs::path& cwd = "/") const {
+        return finish(start(args, env, cwd));
+    }
+
+    Started start(const std::vector<std::string>& args, const std::vector<std::string>& env,
+                  const fs::path& cwd = "/") const {
+        std::vector<char*> argv;
+        for (const auto& arg : args) {
+            argv.push_back(const_cast<char*>(arg.c_str()));
+        }
+        argv.push_back(nullptr);
+        std::vector<char*> envp;
+        for (const auto& entry : env) {
+            envp.push_back(const_cast<char*>(entry.c_str()));
+        }
+        envp.push_back(nullptr);
+        int pipe_fds[2];
+        EXPECT_EQ(::pipe(pipe_fds), 0);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], STDERR_FILENO);
+        posix_spawn_file_actions_addclose(&actions, pipe_fds[0]);
+        posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
+        pid_t pid = 0;
+        const int spawned = posix_spawn(&pid, launcher_path().c_str(), &actions, nullptr, argv.data(), envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(pipe_fds[1]);
+        if (spawned != 0) {
+            ::close(pipe_fds[0]);
+            ADD_FAILURE() << "cannot start the launcher: " << std::strerror(spawned);
+            return {};
+        }
+        return {pid, pipe_fds[0]};
+    }
+
+    static Ended finish(Started started) {
+        Ended ended;
+        if (started.pid < 0) {
+            return ended;
+        }
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(started.error_pipe, buffer, sizeof buffer)) > 0;) {
+            ended.error_output.append(buffer, static_cast<std::size_t>(n));
+        }
+        ::close(started.error_pipe);
+        int status = 0;
+        ::waitpid(started.pid, &status, 0);
+        ended.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        return ended;
+    }
+
+    // A socket in the running copy's place that listens but leaves every connection to the test.
+    int listen_in_place() const {
+        const std::string path = socket_path(app_id.toStdString());
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+        EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        EXPECT_EQ(::listen(fd, 4), 0);
+        return fd;
+    }
+
+    void start_primary() {
+        primary_ = new SingleInstance(app_id);
+        primary_->moveToThread(&thread_);
+        QObject::connect(primary_, &SingleInstance::secondInstance, &receiver_,
+                         [this](QStringList args, QString cwd, QString token) {
+                             received_.append({args, cwd, token});
+                         });
+        bool acquired = false;
+        QMetaObject::invokeMethod(
+            primary_, [&] { acquired = primary_->acquire({QStringLiteral("first")}, QStringLiteral("/")); },
+            Qt::BlockingQueuedConnection);
+        ASSERT_TRUE(acquired);
+    }
+
+    struct Received {
+        QStringList args;
+        QString cwd;
+        QString token;
+    };
+
+    QTemporaryDir root_;
+    QTemporaryDir runtime_;
+    QByteArray saved_runtime_dir_;
+    QThread thread_;
+    SingleInstance* primary_ = nullptr;
+    QObject receiver_;
+    QList<Received> received_;
+};
+
+TEST_F(LauncherTest, WithoutARunningCopyTheProgramGetsTheSameCommandLineAndEnvironment) {
+    install_program();
+    // argv[0] as a desktop or a shell gives it, not the launcher's path.
+    const std::vector<std::string> args{"orvane-desktop", "orvane://open?tab=mail", "",
+                                        "two words",      "broken \xff\xfe bytes",  "--flag=a=b"};
+    const auto env = environment({"XDG_ACTIVATION_TOKEN=token-1", "ODD=a=b c", "EMPTY="});
+    const Ended ended = run(args, env);
+    EXPECT_EQ(ended.code, 7) << "the program's exit code; output: " << ended.error_output;
+    EXPECT_EQ(read_file(record_folder() / "cmdline"), joined(args));
+    EXPECT_EQ(read_file(record_folder() / "environ"), joined(env));
+}
+
+TEST_F(LauncherTest, WithoutTheProgramItStopsWithAMessageAndCode101) {
+    const Ended ended = run({"orvane-desktop", "orvane://open"}, environment());
+    EXPECT_EQ(ended.code, 101);
+    EXPECT_EQ(ended.error_output, "error while running Orvane Desktop: cannot start " + program_path().string() +
+                                      ": No such file or directory\n");
+}
+
+TEST_F(LauncherTest, ARunningCopyGetsTheStartAndTheProgramIsNotStarted) {
+    install_program();
+    start_primary();
+    const fs::path cwd = root() / "földer with space";
+    fs::create_directories(cwd);
+    // Read by the running copy exactly as it reads its own command line.
+    const std::vector<std::string> args{"orvane-desktop",
+                                        "orvane://open?thread=%20t_1-x%20",
+                                        "",
+                                        "ünïcode \xf0\x9f\x98\x80",
+                                        "broken \xff \xe2\x82( \xed\xa0\x80 \xc3",
+                                        "\xef\xbb\xbf"
+                                        "after a byte order mark"};
+    struct Case {
+        std::vector<std::string> env;
+        QString token;
+    };
+    const std::vector<Case> cases{
+        {{"XDG_ACTIVATION_TOKEN=wayland-token", "DESKTOP_STARTUP_ID=x11-id"}, QStringLiteral("wayland-token")},
+        {{"DESKTOP_STARTUP_ID=x11-id"}, QStringLiteral("x11-id")},
+        {{}, QString()},
+    };
+    for (const Case& c : cases) {
+        const Ended ended = run(args, environment(c.env), cwd);
+        EXPECT_EQ(ended.code, 0) << ended.error_output;
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return received_.size() == int(cases.size()); }, 5000));
+    QStringList expected;
+    for (const auto& arg : args) {
+        expected.append(QString::fromLocal8Bit(arg));
+    }
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        EXPECT_EQ(received_[int(i)].args, expected);
+        EXPECT_EQ(received_[int(i)].cwd, QString::fromLocal8Bit(cwd.string()));
+        EXPECT_EQ(received_[int(i)].token, cases[i].token) << i;
+    }
+    EXPECT_FALSE(fs::exists(record_folder() / "cmdline")) << "the program was started beside the running copy";
+}
+
+TEST_F(LauncherTest, AStaleSocketOfACrashedCopyStartsTheProgram) {
+    install_program();
+    const std::string path = socket_path(app_id.toStdString());
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ::close(fd); // the file stays with nobody listening
+    EXPECT_EQ(run({"orvane-desktop"}, environment()).code, 7);
+    EXPECT_EQ(read_file(record_folder() / "cmdline"), joined({"orvane-desktop"}));
+}
+
+// A copy that is ending still holds its socket for a moment: it takes the connection and closes it unanswered.
+TEST_F(LauncherTest, ACopyThatClosesWithoutAnAnswerLeavesTheStartToTheProgram) {
+    install_program();
+    const int listener = listen_in_place();
+    const std::vector<std::string> args{"orvane-desktop", "orvane://open?tab=mail"};
+    const Started started = start(args, environment());
+    pollfd waiter{listener, POLLIN, 0};
+    ASSERT_EQ(::poll(&waiter, 1, 30000), 1) << "the launcher never connected";
+    const int connection = ::accept(listener, nullptr, nullptr);
+    ASSERT_GE(connection, 0);
+    char head[4];
+    EXPECT_EQ(::recv(connection, head, sizeof head, MSG_WAITALL), 4) << "the message never came";
+    ::close(connection);
+    ::close(listener);
+    const Ended ended = finish(started);
+    EXPECT_EQ(ended.code, 7) << "the program was not started; output: " << ended.error_output;
+    EXPECT_EQ(read_file(record_folder() / "cmdline"), joined(args));
+}
+
+TEST_F(LauncherTest, ASocketOfAnotherUserIsNeverContacted) {
+    if (::getuid() != 0) {
+        GTEST_SKIP() << "making a file of another user needs root";
+    }
+    install_program();
+    const int fd = listen_in_place();
+    ASSERT_EQ(::chown(socket_path(app_id.toStdString()).c_str(), 65534, 65534), 0);
+    EXPECT_EQ(run({"orvane-desktop", "orvane://open?code=secret"}, environment()).code, 7);
+    pollfd waiter{fd, POLLIN, 0};
+    EXPECT_EQ(::poll(&waiter, 1, 0), 0) << "the other user's socket was contacted";
+    ::close(fd);
+}
+
+// The launcher and the program's service must meet at one socket, or every second start pays for a whole program.
+TEST_F(LauncherTest, SocketPathIsTheOneTheProgramListensOn) {
+    QTemporaryDir temporary;
+    const QString linked = temporary.filePath(QStringLiteral("linked"));
+    ASSERT_TRUE(QFile::link(runtime_.path(), linked));
+    const QByteArray saved_tmpdir = qgetenv("TMPDIR");
+    struct Case {
+        const char* name;
+        QByteArray runtime_dir;
+        QByteArray tmpdir;
+    };
+    const std::vector<Case> cases{
+        {"runtime folder", runtime_.path().toLocal8Bit(), {}},
+        {"runtime folder with trailing slashes", runtime_.path().toLocal8Bit() + "//", {}},
+        {"missing runtime folder", runtime_.path().toLocal8Bit() + "/gone", linked.toLocal8Bit() + "/"},
+        {"no runtime folder, temporary folder through a link", {}, linked.toLocal8Bit()},
+        {"neither", {}, {}},
+    };
+    for (const Case& c : cases) {
+        c.runtime_dir.isEmpty() ? qunsetenv("XDG_RUNTIME_DIR") : qputenv("XDG_RUNTIME_DIR", c.runtime_dir);
+        c.tmpdir.isEmpty() ? qunsetenv("TMPDIR") : qputenv("TMPDIR", c.tmpdir);
+        EXPECT_EQ(socket_path(app_id.toStdString()), SingleInstance(app_id).socket_path().toStdString()) << c.name;
+    }
+    saved_tmpdir.isEmpty() ? qunsetenv("TMPDIR") : qputenv("TMPDIR", saved_tmpdir);
+}
+
+} // namespace
+} // namespace orvane::launcher
