@@ -1,5 +1,7 @@
 #include "bridge/json_tokenizer.hpp"
 
+#include "url/hex_digit.hpp"
+
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -12,19 +14,6 @@ struct Stopped {};
 
 bool is_digit(char c) {
     return c >= '0' && c <= '9';
-}
-
-int hex_value(char c) {
-    if (is_digit(c)) {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
 }
 
 // Whether a number too far from 1 for a double overflows (true) or underflows (false): the sign of its decimal
@@ -273,7 +262,7 @@ private:
         }
         unsigned code = 0;
         for (int i = 0; i < 4; ++i) {
-            const int digit = hex_value(text_[at_++]);
+            const int digit = url::hex_value(text_[at_++]);
             if (digit < 0) {
                 error("a \\u escape without four hex digits");
             }
