@@ -84,10 +84,18 @@ def copies_of(executable, besides):
     return found
 
 
+def ended(pid):
+    """The process is gone or a zombie; it may vanish between any two reads of /proc."""
+    try:
+        with open(f"/proc/{pid}/stat") as stat:
+            return stat.read().rsplit(")", 1)[1].split()[0] == "Z"
+    except OSError:
+        return True
+
+
 def end_new_copy(pid):
     os.kill(pid, signal.SIGTERM)
-    wait_until(lambda: not os.path.exists(f"/proc/{pid}") or open(f"/proc/{pid}/stat").read().split()[2] == "Z",
-               30, message="the new copy to end")
+    wait_until(lambda: ended(pid), 30, message="the new copy to end")
 
 
 def check_quit_ends_with_code_0_while_a_poll_is_answered(executable, action):
