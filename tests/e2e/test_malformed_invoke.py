@@ -4,6 +4,7 @@ dropped and the runtime keeps answering."""
 import json
 import sys
 
+from orvane_e2e.app import CONSOLE_HOST
 from orvane_e2e.program import run_program_checks
 from orvane_e2e.testing import expect_equal
 
@@ -71,14 +72,20 @@ UNREADABLE = {
 }
 
 
+def console_requests(program):
+    """What was asked of the console host; the Local Bridge page's own calls to the service come at their own
+    moments and are none of these checks' business."""
+    return [r.path for r in list(program.service.requests) if r.host.split(":")[0] == CONSOLE_HOST]
+
+
 def check_unreadable_arguments_are_refused(program):
     page = program.page
-    paths_before = len(program.service.paths())
+    console_before = console_requests(program)
     for name, (script, text) in UNREADABLE.items():
         outcome = page.evaluate(f"({script}).then(v => ['resolved', v], e => ['rejected', String(e)])", 60)
         expect_equal(outcome, ["rejected", text], name)
     expect_equal(page.invoke("plugin:app|version"), ("ok", "1.11.0"), "a call after the unreadable ones")
-    expect_equal(len(program.service.paths()), paths_before, "requests caused by the refused calls")
+    expect_equal(console_requests(program), console_before, "console requests caused by the refused calls")
     assert program.app.running()
 
 
