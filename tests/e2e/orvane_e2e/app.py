@@ -6,7 +6,7 @@ import subprocess
 import time
 
 from .cdp import DevTools
-from .testing import patient
+from .testing import end_process, patient
 
 CONSOLE_HOST = os.environ.get("ORVANE_CONSOLE_HOST", "console.orvane.test")
 CONSOLE_ORIGIN = f"https://{CONSOLE_HOST}"
@@ -87,13 +87,7 @@ class App:
             return log.read().decode(errors="replace")
 
     def stop(self):
-        if self.running():
-            self.process.terminate()
-            try:
-                self.process.wait(10)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
+        end_process(self.process)
         self.log.close()
 
     def __enter__(self):

@@ -2,6 +2,7 @@
 
 import inspect
 import os
+import subprocess
 import sys
 import time
 import traceback
@@ -49,3 +50,15 @@ def run_checks(namespace, *fixture_args):
 def expect_equal(actual, expected, what=""):
     if actual != expected:
         raise AssertionError(f"{what}: expected {expected!r}, got {actual!r}")
+
+
+def end_process(process, grace=10.0):
+    """Asks a child process to end, kills it if it has not within `grace` seconds, and reaps it."""
+    if process is None or process.poll() is not None:
+        return
+    process.terminate()
+    try:
+        process.wait(grace)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait()

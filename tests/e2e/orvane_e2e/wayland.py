@@ -8,7 +8,7 @@ import os
 import re
 import subprocess
 
-from .testing import wait_until
+from .testing import end_process, wait_until
 
 SOCKET = "wayland-orvane-e2e"
 
@@ -61,13 +61,7 @@ class Weston:
                 os.environ.pop(name, None)
             else:
                 os.environ[name] = value
-        if self.process and self.process.poll() is None:
-            self.process.terminate()
-            try:
-                self.process.wait(10)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
+        end_process(self.process)
 
 
 def frame_geometry(window):
