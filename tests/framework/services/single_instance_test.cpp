@@ -56,6 +56,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(runtime_dir_.isValid());
         saved_runtime_dir_ = qgetenv("XDG_RUNTIME_DIR");
+        saved_tmpdir_ = qgetenv("TMPDIR");
         qputenv("XDG_RUNTIME_DIR", runtime_dir_.path().toLocal8Bit());
         thread_.start();
     }
@@ -75,7 +76,6 @@ protected:
     void without_runtime_folder() {
         ASSERT_TRUE(shared_tmp_.isValid());
         ASSERT_EQ(::chmod(QFile::encodeName(shared_tmp_.path()).constData(), 01777), 0);
-        saved_tmpdir_ = qgetenv("TMPDIR");
         qunsetenv("XDG_RUNTIME_DIR");
         qputenv("TMPDIR", QFile::encodeName(shared_tmp_.path()));
     }
