@@ -41,7 +41,7 @@ int main(int argc, char** argv) {
     namespace launcher = orvane::launcher;
     const std::vector<std::string> args(argv, argv + argc);
     const std::string message = launcher::hand_over_message(args, current_folder(), activation_token());
-    if (launcher::hand_over(launcher::socket_path(orvane::shell::app_identifier), message) ==
+    if (launcher::hand_over(launcher::socket_place(orvane::shell::app_identifier), message) ==
         launcher::HandOver::Delivered) {
         return 0;
     }

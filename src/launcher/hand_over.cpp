@@ -17,7 +17,7 @@ constexpr int reply_timeout_ms = 5000;
 // In a shared folder another user could place a socket under our name and receive the links of a second start.
 bool foreign_file(const std::string& path) {
     struct stat info {};
-    return ::lstat(path.c_str(), &info) == 0 && info.st_uid != ::getuid();
+    return ::lstat(path.c_str(), &info) == 0 && info.st_uid != ::geteuid();
 }
 
 void set_timeout(int fd, int option, int ms) {
@@ -68,13 +68,21 @@ private:
 
 } // namespace
 
-HandOver hand_over(const std::string& socket_path, const std::string& message) {
+bool peer_is_same_user(int fd) {
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && size == sizeof peer &&
+           peer.uid == ::geteuid();
+}
+
+HandOver hand_over(const SocketPlace& place, const std::string& message) {
+    const std::string& path = place.path;
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
-    if (socket_path.size() >= sizeof address.sun_path || foreign_file(socket_path)) {
+    if (path.size() >= sizeof address.sun_path || !socket_folder_safe(place, false) || foreign_file(path)) {
         return HandOver::NoRunningCopy;
     }
-    std::memcpy(address.sun_path, socket_path.data(), socket_path.size());
+    std::memcpy(address.sun_path, path.data(), path.size());
     const Socket socket;
     if (socket.fd() < 0) {
         return HandOver::NoRunningCopy;
@@ -85,7 +93,9 @@ HandOver hand_over(const std::string& socket_path, const std::string& message) {
     do {
         result = ::connect(socket.fd(), reinterpret_cast<const sockaddr*>(&address), sizeof address);
     } while (result != 0 && errno == EINTR);
-    if (result != 0) {
+    // The file may be ours while another user's process listens behind it (bound in a race, or in a folder
+    // others can enter): the arguments carry sign-in codes and links, so nothing goes to a stranger.
+    if (result != 0 || !peer_is_same_user(socket.fd())) {
         return HandOver::NoRunningCopy;
     }
     // The connection was taken, so a copy is there: one that does not answer in time is busy or hung, and

@@ -12,8 +12,7 @@ void put_u32(std::string& out, std::uint32_t value) {
     }
 }
 
-void put_string(std::string& out, std::string_view bytes) {
-    const std::u16string text = utf16_from_local(bytes);
+void put_string(std::string& out, std::u16string_view text) {
     put_u32(out, static_cast<std::uint32_t>(text.size() * 2));
     for (const char16_t unit : text) {
         out.push_back(static_cast<char>(unit >> 8));
@@ -82,6 +81,16 @@ std::u16string utf16_from_local(std::string_view bytes) {
 
 std::string hand_over_message(const std::vector<std::string>& args, std::string_view cwd,
                               std::string_view activation_token) {
+    std::vector<std::u16string> texts;
+    texts.reserve(args.size());
+    for (const auto& arg : args) {
+        texts.push_back(utf16_from_local(arg));
+    }
+    return hand_over_message(texts, utf16_from_local(cwd), utf16_from_local(activation_token));
+}
+
+std::string hand_over_message(const std::vector<std::u16string>& args, std::u16string_view cwd,
+                              std::u16string_view activation_token) {
     std::string body;
     put_u32(body, hand_over_magic);
     put_u32(body, static_cast<std::uint32_t>(args.size()));

@@ -14,6 +14,10 @@ namespace orvane::launcher {
 std::string hand_over_message(const std::vector<std::string>& args, std::string_view cwd,
                               std::string_view activation_token);
 
+// The same frame from texts already decoded, as the program holds its command line.
+std::string hand_over_message(const std::vector<std::u16string>& args, std::u16string_view cwd,
+                              std::u16string_view activation_token);
+
 // UTF-8 bytes as UTF-16 code units, by the rules above.
 std::u16string utf16_from_local(std::string_view bytes);
 

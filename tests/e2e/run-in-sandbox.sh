@@ -37,7 +37,7 @@ fi
 # The sandbox gets a /tmp of its own. Folders of the test that lie under the real /tmp (a checkout or build there)
 # are bound back into it at the same paths, reached through the old /tmp bound at /mnt in this namespace only.
 keep=()
-for path in "$(pwd -P)" "$@" ${PYTHONPATH//:/ }; do
+for path in "$(pwd -P)" "$@" ${PYTHONPATH:+${PYTHONPATH//:/ }}; do
     case "$path" in /tmp/?*) rest="${path#/tmp/}"; keep+=("/tmp/${rest%%/*}") ;; esac
 done
 if ((${#keep[@]})); then

@@ -7,8 +7,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <spawn.h>
@@ -44,11 +46,94 @@ struct Ended {
     std::string error_output;
 };
 
+constexpr uid_t nobody = 65534;
+
+// A process of user `nobody` listening at a socket path: it binds the name first (so the file is this user's, as
+// after a race or in a folder others may enter), then becomes `nobody` and listens. It counts what it is sent.
+struct Stranger {
+    pid_t pid = -1;
+    int stop_fd = -1;
+    int report_fd = -1;
+
+    static Stranger listen_at(const std::string& path) {
+        int ready[2], stop[2], report[2];
+        if (::pipe2(ready, O_CLOEXEC) != 0 || ::pipe2(stop, O_CLOEXEC) != 0 || ::pipe2(report, O_CLOEXEC) != 0) {
+            return {};
+        }
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            // Only system calls from here: the test process has other threads.
+            ::close(ready[0]), ::close(stop[1]), ::close(report[0]);
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+            if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+                ::setgroups(0, nullptr) != 0 || ::setresgid(nobody, nobody, nobody) != 0 ||
+                ::setresuid(nobody, nobody, nobody) != 0 || ::listen(fd, 8) != 0) {
+                ::_exit(3);
+            }
+            (void)!::write(ready[1], "r", 1);
+            long counts[2] = {0, 0}; // connections, bytes
+            for (;;) {
+                pollfd fds[2] = {{fd, POLLIN, 0}, {stop[0], POLLIN, 0}};
+                if (::poll(fds, 2, -1) < 0) {
+                    continue;
+                }
+                if (fds[1].revents != 0) {
+                    break;
+                }
+                const int connection = ::accept(fd, nullptr, nullptr);
+                if (connection < 0) {
+                    continue;
+                }
+                ++counts[0];
+                char buffer[4096];
+                for (ssize_t n; (n = ::read(connection, buffer, sizeof buffer)) > 0;) {
+                    counts[1] += n;
+                }
+                ::close(connection);
+            }
+            (void)!::write(report[1], counts, sizeof counts);
+            ::_exit(0);
+        }
+        ::close(ready[1]), ::close(stop[0]), ::close(report[1]);
+        char byte = 0;
+        const bool listening = pid > 0 && ::read(ready[0], &byte, 1) == 1;
+        ::close(ready[0]);
+        Stranger stranger{pid, stop[1], report[0]};
+        if (!listening) {
+            stranger.stop();
+            stranger.pid = -1;
+        }
+        return stranger;
+    }
+
+    // Ends the process; what it saw: {connections, bytes}.
+    std::pair<long, long> stop() {
+        long counts[2] = {-1, -1};
+        if (stop_fd >= 0) {
+            ::close(stop_fd);
+            stop_fd = -1;
+        }
+        if (report_fd >= 0) {
+            (void)!::read(report_fd, counts, sizeof counts);
+            ::close(report_fd);
+            report_fd = -1;
+        }
+        if (pid > 0) {
+            ::waitpid(pid, nullptr, 0);
+        }
+        return {counts[0], counts[1]};
+    }
+};
+
 class LauncherTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(root_.isValid() && runtime_.isValid());
         saved_runtime_dir_ = qgetenv("XDG_RUNTIME_DIR");
+        saved_tmpdir_ = qgetenv("TMPDIR");
         qputenv("XDG_RUNTIME_DIR", runtime_.path().toLocal8Bit());
         fs::create_directories(launcher_path().parent_path());
         fs::copy_file(ORVANE_LAUNCHER, launcher_path());
@@ -64,6 +149,7 @@ protected:
         thread_.quit();
         thread_.wait();
         qputenv("XDG_RUNTIME_DIR", saved_runtime_dir_);
+        saved_tmpdir_.isNull() ? qunsetenv("TMPDIR") : qputenv("TMPDIR", saved_tmpdir_);
     }
 
     fs::path root() const { return root_.path().toStdString(); }
@@ -71,9 +157,9 @@ protected:
     fs::path program_path() const { return root() / "libexec" / "orvane-desktop" / "orvane-desktop"; }
     fs::path record_folder() const { return root() / "record"; }
 
-    void install_program() {
+    void install_program(const char* stand_in = ORVANE_RECORDER) {
         fs::create_directories(program_path().parent_path());
-        fs::copy_file(ORVANE_RECORDER, program_path());
+        fs::copy_file(stand_in, program_path());
     }
 
     std::vector<std::string> environment(std::vector<std::string> extra = {}) const {
@@ -175,6 +261,7 @@ protected:
     QTemporaryDir root_;
     QTemporaryDir runtime_;
     QByteArray saved_runtime_dir_;
+    QByteArray saved_tmpdir_;
     QThread thread_;
     SingleInstance* primary_ = nullptr;
     QObject receiver_;
@@ -253,22 +340,52 @@ TEST_F(LauncherTest, AStaleSocketOfACrashedCopyStartsTheProgram) {
 }
 
 // A copy that is ending still holds its socket for a moment: it takes the connection and closes it unanswered.
+// Both the launcher and then the program's own check meet it; neither may count that as a hand-over.
 TEST_F(LauncherTest, ACopyThatClosesWithoutAnAnswerLeavesTheStartToTheProgram) {
-    install_program();
+    install_program(ORVANE_EARLY_CHECK);
     const int listener = listen_in_place();
     const std::vector<std::string> args{"orvane-desktop", "orvane://open?tab=mail"};
     const Started started = start(args, environment());
-    pollfd waiter{listener, POLLIN, 0};
-    ASSERT_EQ(::poll(&waiter, 1, 30000), 1) << "the launcher never connected";
-    const int connection = ::accept(listener, nullptr, nullptr);
-    ASSERT_GE(connection, 0);
-    char head[4];
-    EXPECT_EQ(::recv(connection, head, sizeof head, MSG_WAITALL), 4) << "the message never came";
-    ::close(connection);
+    for (const char* who : {"the launcher", "the program's own check"}) {
+        pollfd waiter{listener, POLLIN, 0};
+        ASSERT_EQ(::poll(&waiter, 1, 30000), 1) << who << " never connected";
+        const int connection = ::accept(listener, nullptr, nullptr);
+        ASSERT_GE(connection, 0);
+        char head[4];
+        EXPECT_EQ(::recv(connection, head, sizeof head, MSG_WAITALL), 4) << "the message of " << who << " never came";
+        ::close(connection);
+    }
     ::close(listener);
     const Ended ended = finish(started);
-    EXPECT_EQ(ended.code, 7) << "the program was not started; output: " << ended.error_output;
+    EXPECT_EQ(ended.code, 7) << "the program did not go on as the primary copy; output: " << ended.error_output;
     EXPECT_EQ(read_file(record_folder() / "cmdline"), joined(args));
+}
+
+// Another user's process listening behind a socket file of ours (bound in a race for the name, or in a folder
+// others can enter) must learn nothing of a start: the arguments carry sign-in codes and links.
+TEST_F(LauncherTest, AListenerOfAnotherUserIsSentNothingAndTheProgramStarts) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "listening as another user needs root";
+    }
+    install_program(ORVANE_EARLY_CHECK);
+    const fs::path temporary = root() / "tmp";
+    fs::create_directories(temporary);
+    const std::vector<std::string> env{"PATH=/usr/bin:/bin", "TMPDIR=" + temporary.string(),
+                                       "ORVANE_RECORD_TO=" + record_folder().string()};
+    qunsetenv("XDG_RUNTIME_DIR");
+    qputenv("TMPDIR", QByteArray::fromStdString(temporary.string()));
+    const SocketPlace place = socket_place(app_id.toStdString());
+    ASSERT_TRUE(socket_folder_safe(place, true));
+    Stranger stranger = Stranger::listen_at(place.path);
+    ASSERT_GT(stranger.pid, 0);
+
+    const std::vector<std::string> args{"orvane-desktop", "orvane://auth/callback?code=secret"};
+    const Ended ended = run(args, env);
+    const auto [connections, bytes] = stranger.stop();
+    EXPECT_EQ(ended.code, 7) << "the program did not go on as the primary copy; output: " << ended.error_output;
+    EXPECT_EQ(read_file(record_folder() / "cmdline"), joined(args));
+    EXPECT_GE(connections, 1) << "nobody connected, so the peer check was never reached";
+    EXPECT_EQ(bytes, 0) << "the other user's process received the start";
 }
 
 TEST_F(LauncherTest, ASocketOfAnotherUserIsNeverContacted) {

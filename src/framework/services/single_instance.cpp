@@ -1,132 +1,61 @@
 #include "framework/services/single_instance.hpp"
 
+#include "launcher/hand_over.hpp"
+#include "launcher/hand_over_message.hpp"
+#include "launcher/socket_path.hpp"
+
 #include <QByteArray>
 #include <QDataStream>
-#include <QDir>
 #include <QFile>
-#include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QPointer>
+#include <QSocketNotifier>
 #include <cerrno>
 #include <cstring>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace orvane::framework::services {
 namespace {
 
 constexpr quint32 hand_over_magic = 0x4f52564e; // "ORVN"
 constexpr quint8 acknowledged = 1;
-constexpr int connect_timeout_ms = 1000;
-constexpr int reply_timeout_ms = 5000;
 // A hand-over is a few arguments; anything far larger is not one of ours.
 constexpr qint64 max_message_bytes = 4 * 1024 * 1024;
 constexpr int lock_timeout_ms = 5000;
 
-// In a shared folder (the temporary folder when there is no runtime folder) another user could place a socket
-// under our name and receive the links of a second start; only a socket of our own is talked to.
-bool foreign_file(const QString& path) {
+std::string local_path(const QString& text) {
+    return QFile::encodeName(text).toStdString();
+}
+
+// In a shared folder another user could place a socket under our name and receive the links of a second start;
+// only a socket of our own is talked to or replaced.
+bool foreign_file(const std::string& path) {
     struct stat info {};
-    if (::lstat(QFile::encodeName(path).constData(), &info) != 0) {
-        return false;
-    }
-    return info.st_uid != ::getuid();
+    return ::lstat(path.c_str(), &info) == 0 && info.st_uid != ::geteuid();
 }
-
-// The public executable (launcher/hand_over_message.cpp) writes this frame without Qt: the two change together,
-// and the reader keeps accepting what launchers already installed send.
-QByteArray encode(const QStringList& args, const QString& cwd, const QString& activation_token) {
-    QByteArray body;
-    QDataStream out(&body, QIODevice::WriteOnly);
-    out.setVersion(QDataStream::Qt_6_0);
-    out << hand_over_magic << args << cwd << activation_token;
-    QByteArray frame;
-    QDataStream framed(&frame, QIODevice::WriteOnly);
-    framed << quint32(body.size());
-    return frame + body;
-}
-
-void set_timeout(int fd, int option, int ms) {
-    timeval tv{};
-    tv.tv_sec = ms / 1000;
-    tv.tv_usec = (ms % 1000) * 1000;
-    (void)::setsockopt(fd, SOL_SOCKET, option, &tv, sizeof tv);
-}
-
-bool write_all(int fd, const QByteArray& data) {
-    const char* at = data.constData();
-    qsizetype left = data.size();
-    while (left > 0) {
-        const ssize_t sent = ::send(fd, at, static_cast<size_t>(left), MSG_NOSIGNAL);
-        if (sent < 0 && errno == EINTR) {
-            continue;
-        }
-        if (sent <= 0) {
-            return false;
-        }
-        at += sent;
-        left -= sent;
-    }
-    return true;
-}
-
-// Plain sockets rather than QLocalSocket: this runs before any application object (and its event dispatcher)
-// exists, which is what keeps a second start short.
-class Connection {
-public:
-    explicit Connection(const QString& path) : fd_(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
-        const QByteArray name = QFile::encodeName(path);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        if (fd_ < 0 || name.size() >= static_cast<qsizetype>(sizeof address.sun_path)) {
-            return;
-        }
-        std::memcpy(address.sun_path, name.constData(), static_cast<size_t>(name.size()));
-        set_timeout(fd_, SO_SNDTIMEO, connect_timeout_ms);
-        set_timeout(fd_, SO_RCVTIMEO, reply_timeout_ms);
-        int result = 0;
-        do {
-            result = ::connect(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address);
-        } while (result != 0 && errno == EINTR);
-        connected_ = result == 0;
-    }
-    ~Connection() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    Connection(const Connection&) = delete;
-    Connection& operator=(const Connection&) = delete;
-
-    bool connected() const { return connected_; }
-    int fd() const { return fd_; }
-
-private:
-    int fd_;
-    bool connected_ = false;
-};
 
 // The primary's listening socket, made before any application object exists; -1 if it cannot be made.
-int bind_socket(const QString& path) {
-    const QByteArray name = QFile::encodeName(path);
+int bind_socket(const std::string& path) {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
-    if (name.size() >= static_cast<qsizetype>(sizeof address.sun_path)) {
+    if (path.size() >= sizeof address.sun_path) {
         return -1;
     }
-    std::memcpy(address.sun_path, name.constData(), static_cast<size_t>(name.size()));
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    std::memcpy(address.sun_path, path.data(), path.size());
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) {
         return -1;
     }
-    // Nobody answered on the socket, so a file left there belongs to a copy that crashed.
-    ::unlink(name.constData());
+    // Nobody answered on the socket, so a file left there belongs to a copy that crashed or is ending.
+    ::unlink(path.c_str());
     if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
-        ::chmod(name.constData(), S_IRUSR | S_IWUSR) != 0 || ::listen(fd, SOMAXCONN) != 0) {
+        ::chmod(path.c_str(), S_IRUSR | S_IWUSR) != 0 || ::listen(fd, SOMAXCONN) != 0) {
         ::close(fd);
         return -1;
     }
@@ -150,28 +79,28 @@ SingleInstance::~SingleInstance() {
 }
 
 void SingleInstance::release() {
-    if (early_socket_ >= 0) {
-        ::close(early_socket_);
-        early_socket_ = -1;
-        QFile::remove(socket_path());
+    // The file goes while this copy's socket is still open: the socket holds the file's inode, so no file that
+    // a later copy binds at the path can have the same identity until then.
+    remove_own_socket_file();
+    delete notifier_;
+    notifier_ = nullptr;
+    if (listen_fd_ >= 0) {
+        ::close(listen_fd_);
+        listen_fd_ = -1;
     }
-    if (server_ == nullptr) {
-        return;
+}
+
+void SingleInstance::remove_own_socket_file() {
+    const FileIdentity own = std::exchange(own_file_, {});
+    struct stat info {};
+    if (!own.path.empty() && ::lstat(own.path.c_str(), &info) == 0 && info.st_dev == own.device &&
+        info.st_ino == own.inode) {
+        ::unlink(own.path.c_str());
     }
-    server_->disconnect(this);
-    server_->close();
-    delete server_;
-    server_ = nullptr;
-    // A server made from a socket of our own does not remove its file on close.
-    QFile::remove(socket_path());
 }
 
 QString SingleInstance::socket_path() const {
-    QString dir = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (dir.isEmpty() || !QDir(dir).exists()) {
-        dir = QDir::tempPath();
-    }
-    return QDir(dir).filePath(QStringLiteral("%1-%2.sock").arg(app_id_).arg(::getuid()));
+    return QFile::decodeName(QByteArray::fromStdString(launcher::socket_path(local_path(app_id_))));
 }
 
 bool SingleInstance::acquire(const QStringList& args, const QString& cwd) {
@@ -183,72 +112,74 @@ bool SingleInstance::acquire(const QStringList& args, const QString& cwd) {
 }
 
 bool SingleInstance::hand_over_early(const QStringList& args, const QString& cwd, const QString& activation_token) {
-    // Serialises two copies started at the same moment from this check until the primary owns the socket;
-    // QLockFile takes over a lock left by a dead process.
-    QLockFile lock(socket_path() + QStringLiteral(".lock"));
-    lock.setStaleLockTime(0);
-    // Without the lock (a lock file of another user, an unwritable folder) the check still runs, unserialised.
-    (void)lock.tryLock(lock_timeout_ms);
-    if (foreign_file(socket_path())) {
-        qWarning("single instance: %s belongs to someone else; running without hand-over", qPrintable(socket_path()));
+    const launcher::SocketPlace place = launcher::socket_place(local_path(app_id_));
+    if (!launcher::socket_folder_safe(place, true)) {
+        qWarning("single instance: %s is not a folder of this user's that only they can enter; running without "
+                 "hand-over",
+                 place.folder.c_str());
         return true;
     }
-    if (hand_over(args, cwd, activation_token)) {
+    // Serialises two copies started at the same moment from this check until the primary owns the socket;
+    // QLockFile takes over a lock left by a dead process.
+    QLockFile lock(QFile::decodeName(QByteArray::fromStdString(place.path)) + QStringLiteral(".lock"));
+    lock.setStaleLockTime(0);
+    // Without the lock (an unwritable folder) the check still runs, unserialised.
+    (void)lock.tryLock(lock_timeout_ms);
+    if (foreign_file(place.path)) {
+        qWarning("single instance: %s belongs to someone else; running without hand-over", place.path.c_str());
+        return true;
+    }
+    std::vector<std::u16string> texts;
+    texts.reserve(static_cast<std::size_t>(args.size()));
+    for (const QString& arg : args) {
+        texts.push_back(arg.toStdU16String());
+    }
+    const std::string message =
+        launcher::hand_over_message(texts, cwd.toStdU16String(), activation_token.toStdU16String());
+    if (launcher::hand_over(place, message) == launcher::HandOver::Delivered) {
         return false;
     }
-    early_socket_ = bind_socket(socket_path());
+    listen_fd_ = bind_socket(place.path);
+    struct stat info {};
+    if (listen_fd_ < 0) {
+        qWarning("single instance: cannot listen on %s: %s; running without hand-over", place.path.c_str(),
+                 std::strerror(errno));
+    } else if (::lstat(place.path.c_str(), &info) == 0) {
+        own_file_ = {place.path, static_cast<unsigned long>(info.st_dev), static_cast<unsigned long>(info.st_ino)};
+    }
     return true;
 }
 
+// Connections are taken from the socket directly rather than through QLocalServer, which removes the file at its
+// path when it closes, even one that a later copy has bound there since.
 void SingleInstance::listen_as_primary() {
-    if (early_socket_ < 0) {
-        if (!foreign_file(socket_path())) {
-            (void)listen();
-        }
-        return;
+    if (listen_fd_ < 0 || notifier_ != nullptr) {
+        return; // the early check found the place unusable, and has said why
     }
-    server_ = new QLocalServer(this);
-    if (!server_->listen(early_socket_)) {
-        qWarning("single instance: cannot listen on %s: %s", qPrintable(socket_path()),
-                 qPrintable(server_->errorString()));
-        ::close(early_socket_);
-    } else {
-        connect(server_, &QLocalServer::newConnection, this, &SingleInstance::on_new_connection);
-    }
-    early_socket_ = -1;
-}
-
-bool SingleInstance::hand_over(const QStringList& args, const QString& cwd, const QString& activation_token) {
-    const Connection connection(socket_path());
-    if (!connection.connected()) {
-        return false;
-    }
-    // The other copy accepted the connection, so it is alive: a failed write or a missing acknowledgement means
-    // it is busy or hung, and starting a second primary would still be wrong.
-    if (write_all(connection.fd(), encode(args, cwd, activation_token))) {
-        char reply = 0;
-        while (::recv(connection.fd(), &reply, 1, 0) < 0 && errno == EINTR) {
-        }
-    }
-    return true;
-}
-
-bool SingleInstance::listen() {
-    const QString path = socket_path();
-    // Nobody answered on the socket, so a file left there belongs to a copy that crashed.
-    QLocalServer::removeServer(path);
-    server_ = new QLocalServer(this);
-    server_->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!server_->listen(path)) {
-        qWarning("single instance: cannot listen on %s: %s", qPrintable(path), qPrintable(server_->errorString()));
-        return true; // run without hand-over rather than not at all
-    }
-    connect(server_, &QLocalServer::newConnection, this, &SingleInstance::on_new_connection);
-    return true;
+    notifier_ = new QSocketNotifier(static_cast<qintptr>(listen_fd_), QSocketNotifier::Read, this);
+    connect(notifier_, &QSocketNotifier::activated, this, &SingleInstance::on_new_connection);
 }
 
 void SingleInstance::on_new_connection() {
-    while (QLocalSocket* socket = server_->nextPendingConnection()) {
+    for (;;) {
+        const int fd = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd < 0) {
+            if (errno == EINTR || errno == ECONNABORTED) {
+                continue;
+            }
+            return;
+        }
+        // Only this user's own copies hand over; another user's process never reaches the handler.
+        if (!launcher::peer_is_same_user(fd)) {
+            ::close(fd);
+            continue;
+        }
+        auto* socket = new QLocalSocket(this);
+        if (!socket->setSocketDescriptor(fd)) {
+            ::close(fd);
+            delete socket;
+            continue;
+        }
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         QPointer<QLocalSocket> guarded(socket);
         connect(socket, &QLocalSocket::readyRead, this, [this, guarded] {

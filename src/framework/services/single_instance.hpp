@@ -3,8 +3,9 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <string>
 
-class QLocalServer;
+class QSocketNotifier;
 
 namespace orvane::framework::services {
 
@@ -37,20 +38,27 @@ public:
     // calls this before it starts the new copy). No secondInstance is emitted afterwards.
     void release();
 
-    // Full path of the socket: $XDG_RUNTIME_DIR (else the temporary folder) / <app id>-<user id>.sock.
+    // Full path of the socket, as the public executable finds it (launcher/socket_path.hpp).
     QString socket_path() const;
 
 signals:
     void secondInstance(QStringList args, QString cwd, QString activation_token);
 
 private:
-    bool hand_over(const QStringList& args, const QString& cwd, const QString& activation_token);
-    bool listen();
     void on_new_connection();
+    void remove_own_socket_file();
+
+    // The file this copy bound, so that it never removes one that a later copy bound at the same path.
+    struct FileIdentity {
+        std::string path; // empty: none
+        unsigned long device = 0;
+        unsigned long inode = 0;
+    };
 
     QString app_id_;
-    QLocalServer* server_ = nullptr;
-    int early_socket_ = -1;
+    int listen_fd_ = -1;
+    QSocketNotifier* notifier_ = nullptr;
+    FileIdentity own_file_;
 };
 
 } // namespace orvane::framework::services

@@ -27,9 +27,13 @@ def program_for(executable, timing, **options):
 
 
 def primary_socket():
-    """Where the running copy takes second starts (the program's identifier and the user's id)."""
-    folder = os.environ.get("XDG_RUNTIME_DIR") or "/tmp"
-    return os.path.join(folder, f"app.veldaro.orvane.desktop-{os.getuid()}.sock")
+    """Where the running copy takes second starts (the program's identifier and the user's id): the runtime folder,
+    else a private folder of that name in the temporary folder."""
+    name = f"app.veldaro.orvane.desktop-{os.getuid()}"
+    runtime = os.environ.get("XDG_RUNTIME_DIR")
+    if runtime and os.path.isdir(runtime):
+        return os.path.join(runtime, f"{name}.sock")
+    return os.path.join(os.path.realpath(os.environ.get("TMPDIR") or "/tmp"), name, f"{name}.sock")
 
 
 def forget_primary():
