@@ -59,8 +59,12 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(keyring_answers()) << "run through keyring-session.sh --activatable";
         run_command("secret-tool clear service app.veldaro.orvane.desktop");
+        if (const char* old = std::getenv("XDG_DATA_HOME"))
+            old_data_home_ = old;
+        ::setenv("XDG_DATA_HOME", tmp_.path().c_str(), 1);
     }
     void TearDown() override {
+        ::setenv("XDG_DATA_HOME", old_data_home_.c_str(), 1);
         // The next case finds the keyring the session started, unlocked and empty.
         if (keyring_answers())
             kill_keyring_owner();
@@ -84,6 +88,7 @@ protected:
     std::filesystem::path folder() const { return tmp_.path() / "Veldaro" / "Orvane"; }
 
     TempDir tmp_;
+    std::string old_data_home_;
     std::ostringstream warnings_;
 };
 
@@ -96,14 +101,16 @@ TEST_P(KeyringActivation, ACommandAfterAKeyringRestartShowsAtMostOnePromptAndEnd
 
     const auto prompt = prompt_deadline_for(c.ending);
     const auto began = std::chrono::steady_clock::now();
+    // With the real deadline, the commands the program runs: their own probe of the bus and the data folder.
+    const bool as_the_program = prompt == prompt_deadline;
     auto running = std::async(std::launch::async, [&]() -> std::string {
         switch (c.command) {
         case Command::Clear:
-            return command(prompt, &auth_store_clear) ? "ok" : "failed";
+            return (as_the_program ? auth_store_clear() : command(prompt, &auth_store_clear)) ? "ok" : "failed";
         case Command::Set:
-            return set("B", prompt) ? "ok" : "failed";
+            return (as_the_program ? auth_store_set("B") : set("B", prompt)) ? "ok" : "failed";
         case Command::Get: {
-            auto got = command(prompt, &auth_store_get);
+            auto got = as_the_program ? auth_store_get() : command(prompt, &auth_store_get);
             return got ? (*got ? "\"" + **got + "\"" : "null") : "failed: " + got.error();
         }
         }
