@@ -273,7 +273,9 @@ public:
                                                 const std::string& prompt_path) {
         GMainContext* context = g_main_context_new();
         g_main_context_push_thread_default(context);
-        PromptWait wait;
+        // On the heap: should GDBus fail to hand back a callback in time, it is left to it rather than freed.
+        auto* waiting = new PromptWait;
+        PromptWait& wait = *waiting;
 
         wait.outstanding += 2;
         const guint completed = g_dbus_connection_signal_subscribe(
@@ -325,16 +327,29 @@ public:
         g_cancellable_cancel(cancel_call);
         g_dbus_connection_signal_unsubscribe(bus, completed);
         g_dbus_connection_signal_unsubscribe(bus, vanished);
-        // GDBus still owes the cancelled call's callback and the subscriptions' release, all on this context.
-        while (wait.outstanding > 0)
+        // GDBus still owes the cancelled call's callback and the subscriptions' release, all on this context; they
+        // come at once, but the command never waits on them past a call deadline.
+        const auto drained_by = std::chrono::steady_clock::now() + deadline_;
+        while (wait.outstanding > 0 && std::chrono::steady_clock::now() < drained_by) {
+            GSource* tick = g_timeout_source_new(50);
+            g_source_set_callback(
+                tick, [](gpointer) { return G_SOURCE_REMOVE; }, nullptr, nullptr);
+            g_source_attach(tick, context);
             g_main_context_iteration(context, TRUE);
-        g_object_unref(cancel_call);
+            g_source_destroy(tick);
+            g_source_unref(tick);
+        }
         g_main_context_pop_thread_default(context);
-        g_main_context_unref(context);
-
-        if (wait.gone)
-            return gone(wait.outcome->error());
-        return *wait.outcome;
+        auto outcome = *wait.outcome;
+        const bool service_gone = wait.gone;
+        if (wait.outstanding == 0) {
+            g_object_unref(cancel_call);
+            g_main_context_unref(context);
+            delete waiting;
+        }
+        if (service_gone)
+            return gone(outcome.error());
+        return outcome;
     }
 
     // Every item carrying both attributes, locked ones included.
