@@ -70,6 +70,21 @@ bool fits_in_chunks(std::size_t n) {
     return n > 0 && n <= max_chunks;
 }
 
+// The session file's place, looked up once per command, so a refused folder is reported once.
+class SessionFolder {
+public:
+    explicit SessionFolder(const Backends& b) : b_(b) {}
+    const std::expected<std::filesystem::path, std::string>& file() {
+        if (!file_)
+            file_ = session_file_path(b_.data_dir, &b_.warnings);
+        return *file_;
+    }
+
+private:
+    const Backends& b_;
+    std::optional<std::expected<std::filesystem::path, std::string>> file_;
+};
+
 // The entries lag behind the session file: bring them in line now if the Secret Service lets us, else serve the
 // file, which holds the newest session (or none after a clear).
 std::optional<std::string> finish_pending(const Backends& b, const std::filesystem::path& file) {
@@ -126,7 +141,8 @@ std::expected<void, std::string> clear_credential_entries(CredentialStore& crede
 }
 
 std::expected<std::optional<std::string>, std::string> auth_store_get(const Backends& b) {
-    if (auto path = session_file_path(b.data_dir); path && file_exists(resync_marker_path(*path)))
+    SessionFolder folder(b);
+    if (const auto& path = folder.file(); path && own_file_exists(resync_marker_path(*path)))
         return finish_pending(b, *path);
 
     if (auto chunked = read_chunked(b.credentials))
@@ -141,13 +157,14 @@ std::expected<std::optional<std::string>, std::string> auth_store_get(const Back
     if (legacy_text.error().kind == ReadFailure::Kind::Other)
         warn_read_failed(b.warnings, legacy_text.error().text);
 
-    auto path = session_file_path(b.data_dir);
+    const auto& path = folder.file();
     if (!path)
         return std::unexpected(path.error());
     return read_session_file(*path);
 }
 
 std::expected<void, std::string> auth_store_set(const Backends& b, const std::string& value) {
+    SessionFolder folder(b);
     auto cleared = clear_credential_entries(b.credentials);
     const auto chunks = split_chunks(value);
     const auto n = chunks.size();
@@ -159,7 +176,7 @@ std::expected<void, std::string> auth_store_set(const Backends& b, const std::st
                    << std::flush;
     } else if (n > 0) {
         if (write_chunked(b.credentials, chunks, char_count(value), &b.warnings)) {
-            if (auto path = session_file_path(b.data_dir)) {
+            if (const auto& path = folder.file()) {
                 delete_session_file(resync_marker_path(*path));
                 delete_session_file(*path);
             }
@@ -170,12 +187,12 @@ std::expected<void, std::string> auth_store_set(const Backends& b, const std::st
     }
     pending = pending || !cleared;
 
-    auto path = session_file_path(b.data_dir);
+    const auto& path = folder.file();
     if (!path)
         return std::unexpected(path.error());
     const auto marker = resync_marker_path(*path);
     // The marker goes first: an older session left in the entries must never outlive this one.
-    if (pending && !file_exists(marker))
+    if (pending && !own_file_exists(marker))
         if (auto marked = write_session_file(marker, ""); !marked)
             return std::unexpected(marked.error());
     auto written = write_session_file(*path, value);
@@ -185,15 +202,18 @@ std::expected<void, std::string> auth_store_set(const Backends& b, const std::st
 }
 
 std::expected<void, std::string> auth_store_clear(const Backends& b) {
-    auto cleared = clear_credential_entries(b.credentials);
-    if (auto path = session_file_path(b.data_dir)) {
-        const auto marker = resync_marker_path(*path);
-        if (!cleared && !file_exists(marker))
-            (void)write_session_file(marker, "");
+    SessionFolder folder(b);
+    // The clear is on record before the Secret Service is asked anything: it may keep us waiting (an unlock prompt, a
+    // keyring starting up), and a sign-out must hold even when the program ends before the service answers.
+    std::optional<std::filesystem::path> marker;
+    if (const auto& path = folder.file()) {
+        marker = resync_marker_path(*path);
+        if (!own_file_exists(*marker))
+            (void)write_session_file(*marker, "");
         delete_session_file(*path);
-        if (cleared)
-            delete_session_file(marker);
     }
+    if (clear_credential_entries(b.credentials) && marker)
+        delete_session_file(*marker);
     return {};
 }
 

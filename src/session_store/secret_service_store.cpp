@@ -2,12 +2,17 @@
 
 #include "session_store/deadline_watch.hpp"
 #include "session_store/session_file.hpp"
+#include "session_store/unlock_prompt.hpp"
 
 #include <cstdlib>
 #include <filesystem>
+// The D-Bus path calls (creating an item without libsecret's own unlock prompt) are in the part of libsecret's API
+// that it keeps behind this acknowledgement; they have not changed since libsecret 0.18.
+#define SECRET_API_SUBJECT_TO_CHANGE
 #include <libsecret/secret.h>
 #include <mutex>
 #include <optional>
+#include <tuple>
 #include <utility>
 
 namespace orvane::session_store {
@@ -15,6 +20,8 @@ namespace {
 
 constexpr int probe_timeout_ms = 1000;
 constexpr const char* secrets_name = "org.freedesktop.secrets";
+constexpr const char* default_collection = "/org/freedesktop/secrets/aliases/default";
+constexpr const char* locked_text = "the Secret Service collection is locked";
 
 const SecretSchema* schema() {
     // DONT_MATCH_NAME: lookups match on the two attributes alone, so items written by other tools
@@ -115,14 +122,17 @@ public:
         auto result = call(cancellable, &error);
         const bool late = watch_.disarm();
         g_object_unref(cancellable);
-        if (!error)
-            return result;
+        // A call cut off by its deadline may still come back without an error (libsecret turns a cancelled prompt
+        // into a dismissed one): it is late all the same.
         if (late) {
-            g_error_free(error);
+            if (error)
+                g_error_free(error);
             missing_ = "Secret Service did not answer within " + std::to_string(limit.count() / 1000) + " s";
             forget_service_instance();
             return std::unexpected(*missing_);
         }
+        if (!error)
+            return result;
         return std::unexpected(take_error(error, "Secret Service error"));
     }
 
@@ -151,6 +161,50 @@ public:
         return service_;
     }
 
+    // Unlocks the object at `path`. A command shows at most one prompt: once one has been shown, a later need for
+    // one gets that prompt's failure, or is refused when a prompt would be needed again.
+    std::expected<void, std::string> unlock(const std::string& path) {
+        if (missing_)
+            return std::unexpected(*missing_);
+        if (prompt_outcome_ && !*prompt_outcome_)
+            return *prompt_outcome_;
+        auto svc = service();
+        if (!svc)
+            return std::unexpected(svc.error());
+        // The instance that answers now, by its unique name: the prompt is watched on that one, and a service started
+        // meanwhile by activation is never mistaken for it.
+        const auto owner = secrets_owner();
+        if (!owner || owner->empty())
+            return gone("Secret Service went away");
+        GDBusConnection* bus = g_dbus_proxy_get_connection(G_DBUS_PROXY(*svc));
+        const gchar* paths[] = {path.c_str(), nullptr};
+        GError* error = nullptr;
+        GVariant* reply = g_dbus_connection_call_sync(
+            bus, owner->c_str(), "/org/freedesktop/secrets", "org.freedesktop.Secret.Service", "Unlock",
+            g_variant_new("(^ao)", paths), G_VARIANT_TYPE("(aoo)"), G_DBUS_CALL_FLAGS_NO_AUTO_START,
+            dbus_timeout_ms(deadline_), nullptr, &error);
+        if (!reply) {
+            if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_TIMED_OUT)) {
+                g_error_free(error);
+                return gone("Secret Service did not answer within " + std::to_string(deadline_.count() / 1000) + " s");
+            }
+            return std::unexpected(take_error(error, "Secret Service unlock failed"));
+        }
+        const gchar* prompt = nullptr;
+        g_variant_get(reply, "(@ao&o)", nullptr, &prompt);
+        const std::string prompt_path = prompt ? prompt : "/";
+        g_variant_unref(reply);
+        if (prompt_path == "/")
+            return {};
+        if (prompt_outcome_)
+            return std::unexpected(std::string(locked_text)); // a second dialog is never shown
+        auto shown = run_unlock_prompt(bus, *owner, prompt_path, deadline_, unlock_deadline_);
+        if (shown.service_gone)
+            return gone(shown.outcome.error());
+        prompt_outcome_ = std::move(shown.outcome);
+        return *prompt_outcome_;
+    }
+
     // Every item carrying both attributes, locked ones included.
     std::expected<ItemList, std::string> search(const std::string& service, const std::string& user) {
         auto svc = this->service();
@@ -175,16 +229,9 @@ public:
             return std::unexpected(
                 ReadFailure{ReadFailure::Kind::NoEntry, "No matching entry found in secure storage"});
         auto* item = static_cast<SecretItem*>(found->items->data);
-        if (secret_item_get_locked(item)) {
-            GList one{item, nullptr, nullptr};
-            auto unlocked = timed(unlock_deadline_, [&](GCancellable* cancellable, GError** error) {
-                return secret_service_unlock_sync(*this->service(), &one, cancellable, nullptr, error);
-            });
-            if (!unlocked)
+        if (secret_item_get_locked(item))
+            if (auto unlocked = unlock(g_dbus_proxy_get_object_path(G_DBUS_PROXY(item))); !unlocked)
                 return other(unlocked.error());
-            if (secret_item_get_locked(item))
-                return other("the Secret Service collection is locked");
-        }
         GList one{item, nullptr, nullptr};
         auto loaded = timed(deadline_, [&](GCancellable* cancellable, GError** error) {
             return secret_item_load_secrets_sync(&one, cancellable, error);
@@ -211,19 +258,64 @@ public:
             return std::unexpected(svc.error());
         // The binary form keeps NUL characters, which C-string passwords would cut off.
         SecretValue* value = secret_value_new(secret.data(), static_cast<gssize>(secret.size()), "text/plain");
-        GHashTable* attributes =
-            secret_attributes_build(schema(), "service", service.c_str(), "username", user.c_str(), nullptr);
+        // The item libsecret's store call would make: label, the two attributes and the schema name.
+        GHashTable* properties =
+            g_hash_table_new_full(g_str_hash, g_str_equal, nullptr, reinterpret_cast<GDestroyNotify>(g_variant_unref));
         const std::string label = "Orvane session (" + user + ")";
-        // A locked default collection is unlocked on the way, which may ask the user.
-        auto stored = timed(unlock_deadline_, [&](GCancellable* cancellable, GError** error) {
-            return secret_service_store_sync(*svc, schema(), attributes, SECRET_COLLECTION_DEFAULT, label.c_str(),
-                                             value, cancellable, error);
-        });
-        g_hash_table_unref(attributes);
+        g_hash_table_insert(properties, const_cast<gchar*>("org.freedesktop.Secret.Item.Label"),
+                            g_variant_ref_sink(g_variant_new_string(label.c_str())));
+        GVariantBuilder attributes;
+        g_variant_builder_init(&attributes, G_VARIANT_TYPE("a{ss}"));
+        g_variant_builder_add(&attributes, "{ss}", "service", service.c_str());
+        g_variant_builder_add(&attributes, "{ss}", "username", user.c_str());
+        g_variant_builder_add(&attributes, "{ss}", "xdg:schema", schema()->name);
+        g_hash_table_insert(properties, const_cast<gchar*>("org.freedesktop.Secret.Item.Attributes"),
+                            g_variant_ref_sink(g_variant_builder_end(&attributes)));
+
+        auto create = [&] {
+            GError* failure = nullptr;
+            auto created = timed(deadline_, [&](GCancellable* cancellable, GError** error) {
+                gchar* path = secret_service_create_item_dbus_path_sync(*svc, default_collection, properties, value,
+                                                                        SECRET_ITEM_CREATE_REPLACE, cancellable, error);
+                g_free(path);
+                if (error && *error)
+                    failure = g_error_copy(*error);
+                return path != nullptr;
+            });
+            return std::pair{std::move(created), failure};
+        };
+        auto [created, failure] = create();
+        // A locked collection is unlocked on the way (the command's one prompt), and the write tried once more.
+        if (failure && g_error_matches(failure, SECRET_ERROR, SECRET_ERROR_IS_LOCKED)) {
+            if (auto unlocked = unlock(default_collection); !unlocked) {
+                created = std::unexpected(unlocked.error());
+            } else {
+                g_error_free(failure);
+                std::tie(created, failure) = create();
+            }
+        }
+        // No default collection yet: libsecret's store creates one, which may ask for a new password; that is the
+        // command's one prompt.
+        if (failure &&
+            (g_error_matches(failure, SECRET_ERROR, SECRET_ERROR_NO_SUCH_OBJECT) ||
+             g_error_matches(failure, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_METHOD)) &&
+            !prompt_outcome_ && !missing_) {
+            prompt_outcome_ = std::expected<void, std::string>();
+            GHashTable* plain =
+                secret_attributes_build(schema(), "service", service.c_str(), "username", user.c_str(), nullptr);
+            created = timed(unlock_deadline_, [&](GCancellable* cancellable, GError** error) {
+                return secret_service_store_sync(*svc, schema(), plain, SECRET_COLLECTION_DEFAULT, label.c_str(), value,
+                                                 cancellable, error) != FALSE;
+            });
+            g_hash_table_unref(plain);
+        }
+        if (failure)
+            g_error_free(failure);
+        g_hash_table_unref(properties);
         secret_value_unref(value);
-        if (!stored)
-            return std::unexpected(stored.error());
-        if (!*stored)
+        if (!created)
+            return std::unexpected(created.error());
+        if (!*created)
             return std::unexpected("Secret Service refused the secret");
         return {};
     }
@@ -233,8 +325,12 @@ public:
         if (!found)
             return std::unexpected(found.error());
         for (GList* at = found->items; at; at = at->next) {
+            auto* item = static_cast<SecretItem*>(at->data);
+            if (secret_item_get_locked(item))
+                if (auto unlocked = unlock(g_dbus_proxy_get_object_path(G_DBUS_PROXY(item))); !unlocked)
+                    return std::unexpected(unlocked.error());
             auto deleted = timed(deadline_, [&](GCancellable* cancellable, GError** error) {
-                return secret_item_delete_sync(static_cast<SecretItem*>(at->data), cancellable, error);
+                return secret_item_delete_sync(item, cancellable, error);
             });
             if (!deleted)
                 return std::unexpected(deleted.error());
@@ -243,11 +339,20 @@ public:
     }
 
 private:
+    // The service left (or stopped answering): it counts as missing for the rest of the command.
+    std::unexpected<std::string> gone(std::string text) {
+        missing_ = std::move(text);
+        forget_service_instance();
+        return std::unexpected(*missing_);
+    }
+
     std::chrono::milliseconds deadline_;
     std::chrono::milliseconds unlock_deadline_;
     DeadlineWatch watch_;
     SecretService* service_ = nullptr;
     std::optional<std::string> missing_;
+    // Set once the command has shown its one unlock prompt: what came of it.
+    std::optional<std::expected<void, std::string>> prompt_outcome_;
 };
 
 namespace {

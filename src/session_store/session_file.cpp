@@ -1,6 +1,7 @@
 #include "session_store/session_file.hpp"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -48,6 +49,58 @@ std::expected<void, std::string> create_folders(const std::filesystem::path& dir
     return {};
 }
 
+// Opens a file of the session folder for reading without following a link or waiting on a FIFO, and accepts only
+// a regular file of this user's. -1 otherwise.
+int open_own_file(const std::filesystem::path& path, struct stat& st) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+void warn(std::ostream* warnings, const std::string& line) {
+    if (warnings)
+        *warnings << "[orvane-auth-store] WARN: " << line << "\n" << std::flush;
+}
+
+// A folder that holds the session must be ours and closed to everybody else. Checked through an open descriptor, so
+// the mode is changed on the folder that was examined, whatever its path names meanwhile.
+std::expected<void, std::string> secure_folder(const std::filesystem::path& dir, std::ostream* warnings) {
+    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return std::unexpected(os_error(errno));
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        const int err = errno;
+        ::close(fd);
+        return std::unexpected(os_error(err));
+    }
+    if (st.st_uid != ::geteuid()) {
+        ::close(fd);
+        const std::string text =
+            "Session folder " + dir.string() + " belongs to another user (uid " + std::to_string(st.st_uid) + ")";
+        warn(warnings, text + "; not using it.");
+        return std::unexpected(text);
+    }
+    if ((st.st_mode & 0022) != 0) {
+        if (::fchmod(fd, 0700) != 0) {
+            const int err = errno;
+            ::close(fd);
+            const std::string text = "Session folder " + dir.string() + " is writable by other users and its mode " +
+                                     "cannot be changed: " + os_error(err);
+            warn(warnings, text + "; not using it.");
+            return std::unexpected(text);
+        }
+        warn(warnings, "Session folder " + dir.string() + " was writable by other users; its mode is now 0700.");
+    }
+    ::close(fd);
+    return {};
+}
+
 std::expected<void, std::string> write_all(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         ssize_t n = ::write(fd, bytes.data(), bytes.size());
@@ -71,23 +124,34 @@ std::expected<std::filesystem::path, std::string> default_data_dir() {
     return std::unexpected(std::string(unresolved));
 }
 
-std::expected<std::filesystem::path, std::string> session_file_path(const DataDirResolver& data_dir) {
+std::expected<std::filesystem::path, std::string> session_file_path(const DataDirResolver& data_dir,
+                                                                    std::ostream* warnings) {
     auto base = data_dir ? data_dir() : std::expected<std::filesystem::path, std::string>(std::unexpect, unresolved);
     if (!base)
         return std::unexpected(base.error());
     const auto dir = *base / "Veldaro" / "Orvane";
     if (auto created = create_folders(dir); !created)
         return std::unexpected(created.error());
+    // The base folder is the user's choice; the two below it are the store's own.
+    for (const auto& own : {*base / "Veldaro", dir})
+        if (auto safe = secure_folder(own, warnings); !safe)
+            return std::unexpected(safe.error());
     return dir / "session.json";
 }
 
 std::optional<std::string> read_session_file(const std::filesystem::path& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    int fd = open_own_file(path, st);
     if (fd < 0)
         return std::nullopt;
+    if (st.st_size < 0 || static_cast<std::uintmax_t>(st.st_size) > session_file_cap) {
+        ::close(fd);
+        return std::nullopt;
+    }
     std::string content;
     char buf[65536];
-    for (;;) {
+    // The file may grow after fstat: never take in more than the cap.
+    while (content.size() <= session_file_cap) {
         ssize_t n = ::read(fd, buf, sizeof buf);
         if (n < 0 && errno == EINTR)
             continue;
@@ -100,12 +164,15 @@ std::optional<std::string> read_session_file(const std::filesystem::path& path) 
         content.append(buf, static_cast<std::size_t>(n));
     }
     ::close(fd);
-    if (!is_valid_utf8(content))
+    if (content.size() > session_file_cap || !is_valid_utf8(content))
         return std::nullopt;
     return content;
 }
 
 std::expected<void, std::string> write_session_file(const std::filesystem::path& path, std::string_view bytes) {
+    if (bytes.size() > session_file_cap)
+        return std::unexpected("Session payload of " + std::to_string(bytes.size()) + " bytes exceeds the " +
+                               std::to_string(session_file_cap) + "-byte limit of the session file");
     // A reader must never see a half-written session: write a sibling, flush it, then rename over the old file.
     std::string tmpl = (path.parent_path() / ("." + path.filename().string() + ".XXXXXX")).string();
     int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
@@ -146,9 +213,13 @@ std::filesystem::path resync_marker_path(const std::filesystem::path& session_fi
     return session_file.parent_path() / "session.resync";
 }
 
-bool file_exists(const std::filesystem::path& path) {
+bool own_file_exists(const std::filesystem::path& path) {
     struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0;
+    int fd = open_own_file(path, st);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
 }
 
 void delete_session_file(const std::filesystem::path& path) {

@@ -60,6 +60,22 @@ pid_t keyring_pid() {
     return pid;
 }
 
+pid_t keyring_owner_pid() {
+    const auto out = run_command("dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus "
+                                 "org.freedesktop.DBus.GetConnectionUnixProcessID "
+                                 "string:org.freedesktop.secrets 2>/dev/null");
+    const auto at = out.find("uint32 ");
+    return at == std::string::npos ? 0 : static_cast<pid_t>(std::stol(out.substr(at + 7)));
+}
+
+void kill_keyring_owner() {
+    const auto pid = keyring_owner_pid();
+    if (pid <= 0)
+        throw std::runtime_error("no keyring owns org.freedesktop.secrets");
+    ::kill(pid, SIGKILL);
+    wait_until([] { return !keyring_answers(); }, "the keyring to leave the bus");
+}
+
 bool keyring_answers() {
     return run_command("dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus "
                        "org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null")

@@ -10,6 +10,10 @@ namespace orvane::session_store::testing {
 std::string run_command(const std::string& command);
 
 pid_t keyring_pid();
+// The process that owns org.freedesktop.secrets now (one the bus started on demand included); 0 when none does.
+pid_t keyring_owner_pid();
+// Ends that process where it stands and waits until the name is free again.
+void kill_keyring_owner();
 bool keyring_answers();
 void stop_keyring();
 void continue_keyring();

@@ -1,10 +1,13 @@
 #!/bin/sh
 # Runs a command inside a private D-Bus session that has an unlocked gnome-keyring (secrets component only),
 # with HOME and the XDG folders in a temporary directory that is removed afterwards.
-# Usage: keyring-session.sh <command> [args...]
+# Usage: keyring-session.sh [--activatable] <command> [args...]
 # Listing gtest cases needs no keyring, so that runs directly.
 #
-# The bus activates nothing, so a keyring that was stopped stays away until it is started again. Inside the session
+# The bus activates nothing, so a keyring that was stopped stays away until it is started again. With --activatable
+# the bus starts gnome-keyring on demand, as a desktop session's does (same command line as its
+# org.freedesktop.secrets service file): a keyring started that way has not been given the password, so it comes up
+# locked, and its process id is the bus name owner's, not the one in keyring.pid. Inside the session
 # the command finds ORVANE_KEYRING_SESSION (this script) and may call:
 #   "$ORVANE_KEYRING_SESSION" --start-keyring   starts the keyring again (same keyrings, unlocked) and waits for it;
 #                                               its process id is in $XDG_RUNTIME_DIR/keyring.pid
@@ -38,6 +41,12 @@ case "${1:-}" in
     ;;
 esac
 
+activatable=
+if [ "${1:-}" = --activatable ]; then
+    activatable=1
+    shift
+fi
+
 case " $* " in
 *" --gtest_list_tests"*) exec "$@" ;;
 esac
@@ -52,7 +61,14 @@ export HOME="$tmp/home" XDG_DATA_HOME="$tmp/data" XDG_CONFIG_HOME="$tmp/config" 
 export XDG_RUNTIME_DIR="$tmp/runtime" ORVANE_KEYRING_SESSION="$self" ORVANE_KEYRING_HOME="$tmp"
 unset GNOME_KEYRING_CONTROL SSH_AUTH_SOCK
 
-# A session bus like the usual one, but with an empty service folder: nothing is started on demand.
+# A session bus like the usual one, but with an empty service folder: nothing is started on demand, unless asked.
+if [ -n "$activatable" ]; then
+    cat >"$tmp/services/org.freedesktop.secrets.service" <<SERVICE
+[D-BUS Service]
+Name=org.freedesktop.secrets
+Exec=$(command -v gnome-keyring-daemon) --start --foreground --components=secrets
+SERVICE
+fi
 cat >"$tmp/bus.conf" <<CONF
 <!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
  "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
@@ -75,8 +91,14 @@ dbus-run-session --config-file="$tmp/bus.conf" -- sh -c '
     "$@"
     status=$?
     keyring=$(cat "$XDG_RUNTIME_DIR/keyring.pid")
-    kill -CONT "$keyring" 2>/dev/null
-    kill "$keyring" 2>/dev/null
+    # A keyring the bus started on demand is ended too.
+    owner=$(dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+        org.freedesktop.DBus.GetConnectionUnixProcessID string:org.freedesktop.secrets 2>/dev/null |
+        sed -n "s/.*uint32 //p")
+    for pid in $keyring $owner; do
+        kill -CONT "$pid" 2>/dev/null
+        kill "$pid" 2>/dev/null
+    done
     exit $status
 ' keyring-session "$@"
 status=$?
