@@ -22,12 +22,16 @@ void handle_open_url(framework::AppHandle& app, const framework::Json& payload) 
     }
 }
 
-void handle_deep_links(framework::AppHandle& app, const std::vector<std::string>& links) {
+namespace {
+
+void route_links(framework::AppHandle& app, const std::vector<std::string>& links, bool show_main) {
     using Kind = shell::DeepLinkAction::Kind;
     for (const auto& action : shell::route_deep_links(links)) {
         switch (action.kind) {
         case Kind::ShowMain:
-            show_main_window(app);
+            if (show_main) {
+                show_main_window(app);
+            }
             break;
         case Kind::ToggleFloating:
             (void)toggle_moxen_floating_window(app);
@@ -42,6 +46,18 @@ void handle_deep_links(framework::AppHandle& app, const std::vector<std::string>
             break;
         }
     }
+}
+
+} // namespace
+
+void handle_deep_links(framework::AppHandle& app, const std::vector<std::string>& links) {
+    route_links(app, links, true);
+}
+
+void route_launch_links(framework::AppHandle& app, const std::vector<std::string>& links) {
+    // The splash window has not been shown yet: closing it now would cut its page's update check and hand-over
+    // short. "main" takes the route while hidden, and the splash page hands over to it as on any launch.
+    route_links(app, links, !app.get_window("splash"));
 }
 
 } // namespace orvane::lib

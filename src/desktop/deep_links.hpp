@@ -14,5 +14,8 @@ void handle_second_instance(framework::AppHandle& app, const std::vector<std::st
 void handle_open_url(framework::AppHandle& app, const framework::Json& payload);
 // Shows "main", routes the links (at most one navigation), then tells every page about all of them.
 void handle_deep_links(framework::AppHandle& app, const std::vector<std::string>& links);
+// The links this launch was started with, routed during setup: as handle_deep_links, but "main" is left for the
+// splash page to show when the splash window is there.
+void route_launch_links(framework::AppHandle& app, const std::vector<std::string>& links);
 
 } // namespace orvane::lib

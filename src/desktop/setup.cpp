@@ -45,7 +45,7 @@ std::expected<void, std::string> setup_app(framework::AppHandle& app) {
     // The links this launch was started with were announced before anything listened; without this they would
     // be lost, while the same links given to a second start are routed.
     if (const auto links = app.deep_link().get_current()) {
-        handle_deep_links(app, *links);
+        route_launch_links(app, *links);
     }
     return {};
 }

@@ -34,6 +34,7 @@ struct Observed {
     bool alpha_survived_close = false;
     bool beta_gone_after_close = false;
     std::string stale_handle_error;
+    std::vector<std::pair<std::string, std::string>> closed_window_answers; // callback, text
     int exit_code = -1;
     std::string run_error;
 };
@@ -108,6 +109,9 @@ std::string missing_reports() {
     if (observed.remote.empty()) {
         missing += " the remote page's results;";
     }
+    if (std::ranges::find(observed.window_events, "early destroyed") == observed.window_events.end()) {
+        missing += " the destruction of the window closed during setup;";
+    }
     if (observed.raw_answers.size() < kRawAnswers) {
         missing += " " + std::to_string(kRawAnswers - observed.raw_answers.size()) + " answers to raw messages;";
     }
@@ -152,11 +156,36 @@ void maybe_emit_ticks(fw::AppHandle& app) {
     }
     if (observed.reports.contains("alpha/ticks") && observed.reports.contains("beta/ticks") &&
         observed.reports.contains("local/calls") && !observed.remote.empty() &&
-        observed.raw_answers.size() >= kRawAnswers && !observed.finishing) {
+        observed.raw_answers.size() >= kRawAnswers &&
+        std::ranges::find(observed.window_events, "early destroyed") != observed.window_events.end() &&
+        !observed.finishing) {
         observed.finishing = true;
         // A short grace period lets a stray answer or event that should not come show up before the checks.
         QTimer::singleShot(200, [app]() mutable { finish(app); });
     }
+}
+
+// A window closed during setup, before the event loop runs, as a first launch's link could close the splash
+// window: its page is refused from then on, and the widget and its page must still go.
+std::expected<void, std::string> close_before_the_event_loop(fw::AppHandle& app, fw::WindowConfig config) {
+    if (auto built = app.build_window(std::move(config)); !built) {
+        return std::unexpected(built.error());
+    }
+    const auto early = app.get_window("early");
+    auto* bridge = early->slot().host->page()->findChild<fw::detail::PageBridge*>();
+    if (bridge == nullptr) {
+        return std::unexpected("no bridge in window early");
+    }
+    QObject::connect(bridge, &fw::detail::PageBridge::response, bridge,
+                     [](const QString&, double callback, bool ok, const QString& text) {
+                         observed.closed_window_answers.emplace_back(
+                             std::to_string(static_cast<long long>(callback)) + (ok ? "+" : "-"), text.toStdString());
+                     });
+    (void)early->close();
+    bridge->invoke(QStringLiteral("early-doc"),
+                   QStringLiteral(R"({"cmd":"echo","callback":21,"payload":{"text":"x"}})"));
+    bridge->invoke(QStringLiteral("early-doc"), QStringLiteral(R"({"cmd":"plugin:app|version","callback":22})"));
+    return {};
 }
 
 fw::WindowConfig window(std::string label, fw::WebviewUrl url) {
@@ -251,6 +280,11 @@ public:
                 }
                 if (auto again = app.build_window(window("alpha", fw::WebviewUrl::app("index.html"))); again) {
                     return std::unexpected("a second window with one label was built");
+                }
+                if (auto closed =
+                        close_before_the_event_loop(app, window("early", fw::WebviewUrl::app("index.html#idle")));
+                    !closed) {
+                    return closed;
                 }
                 // Guards against a hang only, generously for a busy machine; the test fails through its assertions
                 // and the error names what never came.
@@ -350,6 +384,13 @@ TEST(Runtime, CloseCanBeRefusedAndClosedWindowsLeaveSafeHandles) {
     EXPECT_TRUE(observed.beta_gone_after_close);
     EXPECT_EQ(observed.stale_handle_error, "window `beta` no longer exists");
     EXPECT_NE(std::ranges::find(observed.window_events, "beta destroyed"), observed.window_events.end());
+}
+
+TEST(Runtime, WindowClosedBeforeTheEventLoopGoesAndItsPageIsRefused) {
+    EXPECT_NE(std::ranges::find(observed.window_events, "early destroyed"), observed.window_events.end());
+    EXPECT_EQ(observed.closed_window_answers,
+              (std::vector<std::pair<std::string, std::string>>{{"21-", "\"window `early` no longer exists\""},
+                                                                {"22-", "\"window `early` no longer exists\""}}));
 }
 
 } // namespace

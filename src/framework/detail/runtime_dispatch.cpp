@@ -26,6 +26,9 @@ void Runtime::handle_message(PageBridge& bridge, const std::string& doc, const s
 void Runtime::route(PageBridge& bridge, const std::string& doc, RuntimeMessage message) {
     const auto slot = bridge.window_slot();
     if (!slot || !slot->host) {
+        // A page can outlive its window by a turn of the event loop; it gets a refusal, never silence.
+        const std::string label = slot ? slot->label : std::string();
+        bridge.answer(doc, message.callback, false, Json("window `" + label + "` no longer exists"));
         return;
     }
     QPointer<PageBridge> guard(&bridge);

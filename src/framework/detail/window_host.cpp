@@ -7,7 +7,9 @@
 
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QScreen>
+#include <QThread>
 #include <QVBoxLayout>
 #include <QWebChannel>
 #include <QWebEngineLoadingInfo>
@@ -178,6 +180,13 @@ void WindowHost::closeEvent(QCloseEvent* event) {
         event->accept();
         // The widget itself goes at the next turn of the event loop; the window is gone for callers now.
         runtime_.window_closed(slot_);
+        if (QThread::currentThread()->loopLevel() == 0) {
+            // Closed before the event loop runs (during setup): Qt keeps the deletion it defers on close for a
+            // loop level that never comes, and the widget and its page would live on without their window.
+            setAttribute(Qt::WA_DeleteOnClose, false);
+            QMetaObject::invokeMethod(
+                &runtime_, [host = QPointer<WindowHost>(this)] { delete host.data(); }, Qt::QueuedConnection);
+        }
     }
 }
 
