@@ -216,7 +216,27 @@ TEST_F(Downloads, HostileNamesAreSavedPlainAndALinkIsNeverFollowed) {
     EXPECT_FALSE(QFileInfo::exists(outside)) << "written through the link";
 }
 
+// What the saver tells the user goes to the log when there is no notification server.
+// The engine's threads may log too.
+std::mutex told_mutex;
+QStringList told;
+
+void record_told(QtMsgType, const QMessageLogContext&, const QString& message) {
+    if (message.startsWith(QStringLiteral("Download "))) {
+        std::lock_guard lock(told_mutex);
+        told << message;
+    }
+}
+
 TEST_F(Downloads, ABrokenDownloadLeavesNothingBehind) {
+    {
+        std::lock_guard lock(told_mutex);
+        told.clear();
+    }
+    struct Recording {
+        QtMessageHandler previous = qInstallMessageHandler(record_told);
+        ~Recording() { qInstallMessageHandler(previous); }
+    } recording;
     click({QStringLiteral("/broken")});
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
@@ -226,6 +246,11 @@ TEST_F(Downloads, ABrokenDownloadLeavesNothingBehind) {
         kWaitMs));
     EXPECT_EQ(std::ranges::count(states, QWebEngineDownloadRequest::DownloadCompleted), 0);
     EXPECT_TRUE(wait_for_entries({})) << entries().join(QLatin1Char(' ')).toStdString();
+    std::lock_guard lock(told_mutex);
+    ASSERT_EQ(told.size(), 2) << told.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(told[1].startsWith(QStringLiteral("Download failed - broken.bin was not saved: ")))
+        << told[1].toStdString();
+    EXPECT_FALSE(told[1].contains(QStringLiteral("cancel"), Qt::CaseInsensitive)) << "nobody cancelled it";
 }
 
 TEST_F(Downloads, ACancelledDownloadLeavesNothingBehind) {

@@ -3,6 +3,7 @@
 #include "framework/services/notifications.hpp"
 
 #include <QFile>
+#include <QMetaEnum>
 #include <QStandardPaths>
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineProfile>
@@ -119,7 +120,12 @@ void DownloadSaver::conclude(const Key& key, QWebEngineDownloadRequest* download
     ::unlink(path_in(pending.folder, pending.part).constData());
     QString reason = tr("it was cancelled");
     if (state == QWebEngineDownloadRequest::DownloadInterrupted) {
-        reason = download->interruptReasonString();
+        // Qt names only some of the engine's reasons and calls the others a user's cancel (a body shorter than
+        // its announced length among them).
+        const auto why = download->interruptReason();
+        const bool named = QMetaEnum::fromType<QWebEngineDownloadRequest::DownloadInterruptReason>().valueToKey(why);
+        reason = named && why != QWebEngineDownloadRequest::UserCanceled ? download->interruptReasonString()
+                                                                         : tr("the transfer was interrupted");
         // Nothing here resumes a download, so an interrupted one is over. Removing the request has the engine
         // discard its partial file too; it may have been about to retry on its own.
         download->deleteLater();
