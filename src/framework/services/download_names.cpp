@@ -1,6 +1,7 @@
 #include "framework/services/download_names.hpp"
 
 #include <QFile>
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
