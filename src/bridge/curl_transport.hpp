@@ -1,7 +1,7 @@
 #pragma once
 
 #include "bridge/http_transport.hpp"
-#include "bridge/system_proxy.hpp"
+#include "net/system_proxy.hpp"
 
 #include <chrono>
 #include <expected>
@@ -32,7 +32,7 @@ private:
     void* multi_;
     void* easy_;
     CurlSettings settings_;
-    SystemProxy proxy_;
+    net::SystemProxy proxy_;
 };
 
 } // namespace orvane::bridge

@@ -1,5 +1,7 @@
 #include "updater/https_get.hpp"
 
+#include "net/system_proxy.hpp"
+
 #include <algorithm>
 #include <cctype>
 #include <curl/curl.h>
@@ -75,6 +77,10 @@ std::expected<long, std::string> https_get(const std::string& url, const HttpsGe
     char error[CURL_ERROR_SIZE] = {};
     CURL* c = curl.get();
     curl_easy_setopt(c, CURLOPT_URL, url.c_str());
+    // The desktop's proxy settings, as the bridge reads them; an empty proxy also stops libcurl's own reading of the
+    // environment, so the two can never disagree. A redirect keeps the proxy chosen for the URL asked for.
+    const std::string proxy = net::SystemProxy().for_url(url);
+    curl_easy_setopt(c, CURLOPT_PROXY, proxy.c_str());
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "https");
     curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "https");
     curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);

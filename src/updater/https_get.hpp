@@ -19,8 +19,9 @@ using BodyStartFn = std::function<void(std::optional<std::uint64_t> content_leng
 // Receives the body piece by piece; returning false aborts the transfer.
 using BodyChunkFn = std::function<bool(std::string_view chunk)>;
 
-// GET over https only (also for redirects), TLS 1.2 or newer, the system's trusted roots, proxies from the
-// environment. The body is streamed only for status 200; the status is returned either way.
+// GET over https only (also for redirects), TLS 1.2 or newer, the system's trusted roots, the proxy of the system's
+// settings for `url` (environment and desktop, through libproxy). The body is streamed only for status 200; the status
+// is returned either way.
 std::expected<long, std::string> https_get(const std::string& url, const HttpsGetOptions& options,
                                            const BodyStartFn& on_start, const BodyChunkFn& on_chunk);
 

@@ -1,7 +1,10 @@
 #include "signing_kit.hpp"
+#include "support/tunnel_proxy.hpp"
 #include "update_server.hpp"
 #include "updater/updater.hpp"
 
+#include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -275,6 +278,69 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"HttpUrl", "1.12.0", "http", "release",
                 "The update is not offered over a secure (https) connection, so it was refused."},
         Refusal{"PackageMissing", "1.12.0", "/gone", "release", "The update server answered with HTTP status 404."}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+constexpr const char* proxy_variables[] = {"http_proxy",  "HTTP_PROXY", "https_proxy",
+                                           "HTTPS_PROXY", "no_proxy",   "NO_PROXY"};
+
+struct ProxyCase {
+    const char* name;
+    // "PROXY" stands for the recording proxy's URL.
+    std::vector<std::pair<const char*, std::string>> environment;
+    bool through_proxy;
+};
+
+void PrintTo(const ProxyCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class UpdaterProxy : public Updater, public ::testing::WithParamInterface<ProxyCase> {
+protected:
+    static void clear_proxy_variables() {
+        for (const char* name : proxy_variables)
+            unsetenv(name);
+    }
+    void TearDown() override { clear_proxy_variables(); }
+};
+
+// The check and the download each reach the release server through the proxy the system's settings name, or
+// straight when those settings exempt it.
+TEST_P(UpdaterProxy, CheckAndDownloadFollowTheSystemSettings) {
+    using bridge::testing::RawHttpServer;
+    RawHttpServer proxy(bridge::testing::tunnel_proxy());
+    clear_proxy_variables();
+    for (const auto& [name, value] : GetParam().environment)
+        setenv(name, value == "PROXY" ? proxy.url().c_str() : value.c_str(), 1);
+    offer("1.12.0", server.url("/orvane-1.12.0"), kit.sign("release", package));
+
+    auto found = check(config);
+    ASSERT_TRUE(found && *found) << (found ? "no update offered" : found.error());
+    const auto after_check = proxy.requests().size();
+    auto installed = download_and_install(config, **found, nullptr);
+    ASSERT_TRUE(installed) << installed.error();
+    EXPECT_EQ(slurp(config.executable), new_program);
+
+    const auto requests = proxy.requests();
+    const std::string server_authority = server.url("").substr(std::string("https://").size());
+    const std::string connect = "CONNECT " + server_authority + " HTTP/1.1";
+    const auto tunnels = [&](std::size_t from, std::size_t to) {
+        return std::count_if(requests.begin() + static_cast<std::ptrdiff_t>(from),
+                             requests.begin() + static_cast<std::ptrdiff_t>(to),
+                             [&](const std::string& r) { return bridge::testing::request_line(r) == connect; });
+    };
+    const long expected = GetParam().through_proxy ? 1 : 0;
+    EXPECT_EQ(tunnels(0, after_check), expected) << "the check";
+    EXPECT_EQ(tunnels(after_check, requests.size()), expected) << "the download";
+    EXPECT_EQ(requests.size(), static_cast<std::size_t>(2 * expected)) << "nothing else reached the proxy";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Environment, UpdaterProxy,
+    ::testing::Values(ProxyCase{"NoneSet", {}, false}, ProxyCase{"HttpsProxy", {{"https_proxy", "PROXY"}}, true},
+                      ProxyCase{"UpperCase", {{"HTTPS_PROXY", "PROXY"}}, true},
+                      // libcurl alone ignores http_proxy for https; the desktop's lookup does not.
+                      ProxyCase{"HttpProxyServesHttpsToo", {{"http_proxy", "PROXY"}}, true},
+                      ProxyCase{"ServerExempt", {{"https_proxy", "PROXY"}, {"no_proxy", "127.0.0.1"}}, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

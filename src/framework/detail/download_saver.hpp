@@ -1,7 +1,13 @@
 #pragma once
 
+#include "framework/services/download_names.hpp"
+
+#include <QDir>
 #include <QObject>
 #include <QString>
+#include <expected>
+#include <map>
+#include <utility>
 
 class QWebEngineDownloadRequest;
 class QWebEngineProfile;
@@ -12,8 +18,10 @@ class Notifications;
 
 namespace orvane::framework::detail {
 
-// Saves the downloads pages start into the user's download folder, under a safe and unused name, and tells the
-// user through desktop notifications when each begins and how it ends.
+// Saves the downloads pages start into the user's download folder, under a safe name reserved when the download
+// starts, and tells the user through desktop notifications when each begins and how it ends. The data arrives in
+// a hidden part file beside the reservation and is renamed onto it once complete, so a download never replaces a
+// file it did not make; one that fails or is cancelled leaves nothing behind.
 class DownloadSaver final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(DownloadSaver)
@@ -21,15 +29,31 @@ class DownloadSaver final : public QObject {
 public:
     // `notifications` may be null: the news then goes to the log only.
     explicit DownloadSaver(services::Notifications* notifications, QObject* parent = nullptr);
+    ~DownloadSaver() override;
 
     void watch(QWebEngineProfile* profile);
 
 private:
-    void start(QWebEngineDownloadRequest* download);
-    void finished(QWebEngineDownloadRequest* download);
+    // The engine's id within its profile: a download it retries before it has a target comes back as a new
+    // request with the same id, and keeps its reservation.
+    using Key = std::pair<const QWebEngineProfile*, quint32>;
+
+    struct Pending {
+        QWebEngineDownloadRequest* request; // the latest of the engine's requests for this download
+        QDir folder;
+        QString wanted; // the safe name, before any number
+        services::DownloadReservation reservation;
+        QString part;
+    };
+
+    void start(const QWebEngineProfile* profile, QWebEngineDownloadRequest* download);
+    void follow(const Key& key, QWebEngineDownloadRequest* download);
+    void conclude(const Key& key, QWebEngineDownloadRequest* download);
+    std::expected<QString, QString> complete(const Pending& pending) const;
     void tell(const QString& title, const QString& body) const;
 
     services::Notifications* notifications_;
+    std::map<Key, Pending> pending_;
 };
 
 } // namespace orvane::framework::detail

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace orvane::bridge {
+namespace orvane::net {
 
 // The system's proxy settings for one URL, through libproxy: the environment (http_proxy, https_proxy, no_proxy in
 // either case) and the desktop's own configuration, PAC files included.
@@ -26,4 +26,4 @@ private:
 // The first proxy of libproxy's list that libcurl can use; "" when that is a direct connection or none fits.
 std::string choose_proxy(const char* const* proxies);
 
-} // namespace orvane::bridge
+} // namespace orvane::net

@@ -1,9 +1,9 @@
-#include "bridge/system_proxy.hpp"
+#include "net/system_proxy.hpp"
 
 #include <array>
 #include <proxy.h>
 
-namespace orvane::bridge {
+namespace orvane::net {
 
 struct SystemProxy::Factory {
     pxProxyFactory* handle = px_proxy_factory_new();
@@ -46,4 +46,4 @@ std::string choose_proxy(const char* const* proxies) {
     return {};
 }
 
-} // namespace orvane::bridge
+} // namespace orvane::net
