@@ -1,11 +1,11 @@
 #include "bridge/compact_json_writer.hpp"
 
+#include "bridge/json_number.hpp"
 #include "bridge/record_sort.hpp"
 
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
-#include <nlohmann/json.hpp>
 
 namespace orvane::bridge {
 namespace {
@@ -139,7 +139,7 @@ void CompactJsonWriter::number_unsigned(std::uint64_t value) {
 
 void CompactJsonWriter::number_float(double value) {
     before_value();
-    text_.append(nlohmann::json(value).dump());
+    append_json_double(text_, value);
 }
 
 std::string CompactJsonWriter::take() {

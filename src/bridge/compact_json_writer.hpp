@@ -8,7 +8,8 @@
 namespace orvane::bridge {
 
 // Writes a JSON value from parser events as compact text: every object's keys in ascending byte order, a repeated
-// key reduced to its last value, numbers and strings as nlohmann::json writes them. The text grows in place and
+// key reduced to its last value, integers as they are, other numbers by append_json_double, strings escaped only
+// where JSON requires it. The text grows in place and
 // strings arrive in pieces; only an object whose keys arrive out of order is rearranged when it closes, in place, so
 // memory stays near the text's own size.
 class CompactJsonWriter {
