@@ -1,8 +1,8 @@
-// Time and peak memory while reading one poll reply, per shape of reply. Each shape runs in a child process of its own,
-// so that memory one shape leaves with the allocator does not count against the next.
-// Run: bench/bridge/bridge_poll_reply_bench [MiB]   (default 60)
-// The run fails (exit 1) when a shape's peak passes 2 x the reply + 1 MiB, or when objects nested 125 deep with their
-// keys out of order take more than 3 x the time of the same members in order.
+// Time (best of three) and peak memory while reading one poll reply, per shape of reply. Each shape runs in a child
+// process of its own, so that memory one shape leaves with the allocator does not count against the next. Run:
+// bench/bridge/bridge_poll_reply_bench [MiB]   (default 60) The run fails (exit 1) when a shape's peak passes 2 x the
+// reply + 1 MiB, or when objects nested 125 deep with their keys out of order take more than 3 x the time of the same
+// members in order.
 #include "bridge/protocol_records.hpp"
 #include "process_memory.hpp"
 
@@ -102,11 +102,20 @@ Figures measure(const Shape& shape, std::size_t bytes) {
     const long before_kib = status_kib("VmRSS");
     const std::string text = shape.make(bytes);
     reset_peak_rss();
-    const auto begin = std::chrono::steady_clock::now();
-    const auto read = read_poll_response(text);
+    // The time is the best of three reads, the memory that of the first.
     Figures figures;
-    figures.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
-    const long peak_kib = status_kib("VmHWM");
+    long peak_kib = 0;
+    std::expected<PollResponse, std::string> read;
+    for (int run = 0; run < 3; ++run) {
+        read = std::unexpected(std::string());
+        const auto begin = std::chrono::steady_clock::now();
+        read = read_poll_response(text);
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
+        figures.ms = run == 0 ? ms : std::min(figures.ms, ms);
+        if (run == 0) {
+            peak_kib = status_kib("VmHWM");
+        }
+    }
     figures.reply_mib = static_cast<double>(text.size()) / (1 << 20);
     figures.peak_mib = static_cast<double>(peak_kib - before_kib) / 1024;
     std::printf("%-48s reply %6.2f MiB  peak %7.2f MiB (%.3f x reply)  %8.0f ms  %s\n", shape.name, figures.reply_mib,

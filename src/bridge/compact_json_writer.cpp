@@ -53,8 +53,24 @@ private:
 
 // Byte order of the decoded keys, a key before every longer key it begins.
 int compare_keys(const char* a, const char* b) {
-    KeyBytes left(a + 1);
-    KeyBytes right(b + 1);
+    // Up to the first escape in either key, the written bytes are the key's own bytes.
+    ++a;
+    ++b;
+    while (*a == *b && *a != '"' && *a != '\\') {
+        ++a;
+        ++b;
+    }
+    if (*a != '\\' && *b != '\\') {
+        if (*a == *b) {
+            return 0; // both closed
+        }
+        if (*a == '"' || *b == '"') {
+            return *a == '"' ? -1 : 1;
+        }
+        return static_cast<unsigned char>(*a) < static_cast<unsigned char>(*b) ? -1 : 1;
+    }
+    KeyBytes left(a);
+    KeyBytes right(b);
     while (true) {
         const int l = left.next();
         const int r = right.next();
@@ -358,14 +374,18 @@ bool CompactJsonWriter::sort_around_largest(const Open& object) {
     const std::size_t above_at = big_to + big_size;
     text_.resize(above_at + above_before + above_after);
 
-    const std::size_t below = sort_region(start, below_before + below_after);
+    // A run alone is sorted already, without repeats.
+    const auto merge_runs = [&](std::size_t at, std::size_t first, std::size_t second) {
+        return first == 0 || second == 0 ? first + second : sort_region(at, first + second);
+    };
+    const std::size_t below = merge_runs(start, below_before, below_after);
     if (below < below_before + below_after) {
         // Repeated names below the large one were dropped: close the gap.
         std::memmove(text_.data() + start + below, text_.data() + big_to, text_.size() - big_to);
         text_.resize(text_.size() - (below_before + below_after - below));
     }
     const std::size_t above_start = start + below + big_size;
-    text_.resize(above_start + sort_region(above_start, text_.size() - above_start));
+    text_.resize(above_start + merge_runs(above_start, above_before, above_after));
     return true;
 }
 
