@@ -355,7 +355,7 @@ bool CompactJsonWriter::sort_around_largest(const Open& object) {
     const std::size_t above_after = after - below_after;
     const std::size_t big_to = start + below_before + below_after;
     if (above_before + below_after <= scratch_bytes_) {
-        scratch_.resize(std::max(scratch_.size(), above_before + below_after));
+        scratch_.resize(std::max(scratch_.size(), above_before + below_after + 1));
         char* const held = scratch_.data();
         std::memcpy(held, text + after_at, below_after);
         std::memcpy(held + below_after, text + start + below_before, above_before);

@@ -1,6 +1,8 @@
 // Every input is read twice, by the streaming reader and by the plain reference on nlohmann::json: both must take
 // or refuse it alike and give the same job, its body in the very text the local service would receive. Any
 // difference aborts, so that the fuzzer keeps the input.
+#include "bridge/compact_json_writer.hpp"
+#include "bridge/json_tokenizer.hpp"
 #include "bridge/protocol_records.hpp"
 #include "reference_reader.hpp"
 
@@ -12,6 +14,31 @@
 #include <string>
 
 namespace {
+
+// The writer as the reader drives it, here with little room to sort in, so that every object takes the paths meant
+// for large ones.
+class ToWriter : public orvane::bridge::JsonEvents {
+public:
+    explicit ToWriter(orvane::bridge::CompactJsonWriter& out) : out_(out) {}
+    bool null() override { return out_.null(), true; }
+    bool boolean(bool v) override { return out_.boolean(v), true; }
+    bool number_integer(std::int64_t v) override { return out_.number_integer(v), true; }
+    bool number_unsigned(std::uint64_t v) override { return out_.number_unsigned(v), true; }
+    bool number_float(double v) override { return out_.number_float(v), true; }
+    bool begin_string(bool key, std::size_t most) override {
+        key ? out_.begin_key(most) : out_.begin_string(most);
+        return true;
+    }
+    bool string_part(std::string_view piece) override { return out_.string_part(piece), true; }
+    bool end_string() override { return out_.end_string(), true; }
+    bool start_object() override { return out_.start_object(), true; }
+    bool end_object() override { return out_.end_object(), true; }
+    bool start_array() override { return out_.start_array(), true; }
+    bool end_array() override { return out_.end_array(), true; }
+
+private:
+    orvane::bridge::CompactJsonWriter& out_;
+};
 
 [[noreturn]] void differ(const char* what) {
     std::fprintf(stderr, "poll reply read differently: %s\n", what);
@@ -60,6 +87,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         differ(reply ? "taken, the reference refuses it" : "refused, the reference takes it");
     }
     if (reply) {
+        // The whole reply written again, with room to sort in from a few bytes up.
+        const std::string whole = orvane::bridge::write_job_body(nlohmann::json::parse(body));
+        for (const std::size_t room : {4u, 32u, 256u}) {
+            orvane::bridge::CompactJsonWriter out(room);
+            ToWriter events(out);
+            if (!orvane::bridge::walk_json(body, events) || out.take() != whole) {
+                differ("reply written with little room");
+            }
+        }
         if (reply->job.has_value() != expected->has_value()) {
             differ("job present");
         }
