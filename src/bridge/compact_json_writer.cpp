@@ -292,7 +292,9 @@ void CompactJsonWriter::end_array() {
 void CompactJsonWriter::sort_members(const Open& object) {
     // Every member then starts with a comma, the first one included, and the string's terminating NUL ends the last.
     text_[object.start] = ',';
-    if (object.largest_size < scratch_bytes_ / 4 || !sort_around_largest(object)) {
+    if (object.largest_size >= scratch_bytes_ / 4) {
+        sort_around_largest(object);
+    } else {
         text_.resize(object.start + sort_region(object.start, text_.size() - object.start));
     }
     text_[object.start] = '{';
@@ -305,8 +307,8 @@ std::size_t CompactJsonWriter::sort_region(std::size_t at, std::size_t size) {
 // Sorting an object moves all of its members' text; where one member holds most of it (objects nested in objects,
 // each sorted in turn, would otherwise move the nested text once per level), that member stays whole while the
 // members before it and after it are sorted apart, and is then moved once into its place. The others are merged
-// from two sorted runs each. False, with the text unchanged, where this does not pay.
-bool CompactJsonWriter::sort_around_largest(const Open& object) {
+// from two sorted runs each. A member that large is still moved once for each object around it that is sorted.
+void CompactJsonWriter::sort_around_largest(const Open& object) {
     const MemberLayout layout;
     const std::size_t start = object.start;
     const std::size_t big_at = object.largest_at;
@@ -338,7 +340,7 @@ bool CompactJsonWriter::sort_around_largest(const Open& object) {
         std::memmove(text + start + before, text + after_at, after);
         text_.resize(start + before + after);
         text_.resize(start + sort_region(start, before + after));
-        return true;
+        return;
     }
     if (below_before < before && layout.compare(text + start + below_before, big) == 0) {
         // An earlier member of the same name gives way to it.
@@ -386,7 +388,6 @@ bool CompactJsonWriter::sort_around_largest(const Open& object) {
     }
     const std::size_t above_start = start + below + big_size;
     text_.resize(above_start + merge_runs(above_start, above_before, above_after));
-    return true;
 }
 
 } // namespace orvane::bridge

@@ -59,7 +59,7 @@ private:
     void make_room(std::size_t bytes);
     void end_member(Open& object);
     void sort_members(const Open& object);
-    bool sort_around_largest(const Open& object);
+    void sort_around_largest(const Open& object);
     std::size_t sort_region(std::size_t at, std::size_t size);
 
     std::string text_;
