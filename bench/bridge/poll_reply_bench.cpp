@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <malloc.h>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -99,6 +100,9 @@ struct Figures {
 };
 
 Figures measure(const Shape& shape, std::size_t bytes) {
+    // Every read gets its large buffers fresh from the system, as the daemon's reads of one reply after another do,
+    // rather than from memory an earlier run left with the allocator.
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
     const long before_kib = status_kib("VmRSS");
     const std::string text = shape.make(bytes);
     reset_peak_rss();
