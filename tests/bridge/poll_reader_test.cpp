@@ -198,7 +198,8 @@ TEST(PollReader, BodyNumbersAreShortestAndReadBack) {
     }
 }
 
-// nlohmann::json's own reading and writing is the reference: same key order, same last-wins rule, same numbers.
+// nlohmann::json's own reading is the reference, written out by write_job_body: same key order, same last-wins rule,
+// same numbers.
 TEST(PollReader, BodyTextAgreesWithAFullParse) {
     const std::vector<std::string> bodies{
         R"({})",
@@ -221,7 +222,7 @@ TEST(PollReader, BodyTextAgreesWithAFullParse) {
 }
 
 // Values the reader's own tokenizer must take or refuse exactly as nlohmann::json does, as a job body and under a
-// key nobody reads; a value taken must come out as nlohmann::json writes it.
+// key nobody reads; a value taken must come out as write_job_body writes nlohmann::json's reading of it.
 TEST(PollReader, TakesAndRefusesValuesAsNlohmannJsonDoes) {
     std::string long_text(70000, 'a');
     for (std::size_t at = 0; at + 12 < long_text.size(); at += 997) {
