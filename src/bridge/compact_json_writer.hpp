@@ -1,5 +1,8 @@
 #pragma once
 
+#include "bridge/record_sort.hpp"
+
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -8,11 +11,17 @@
 namespace orvane::bridge {
 
 // Writes a JSON value from parser events as compact text: every object's keys in ascending byte order, a repeated
-// key reduced to its last value, numbers and strings as nlohmann::json writes them. The text grows in place and
+// key reduced to its last value, integers as they are, other numbers by append_json_double, strings escaped only
+// where JSON requires it. The text grows in place and
 // strings arrive in pieces; only an object whose keys arrive out of order is rearranged when it closes, in place, so
 // memory stays near the text's own size.
 class CompactJsonWriter {
 public:
+    // `scratch_bytes` bounds the room that sorting takes beside the text (record_sort.hpp); a member of a quarter of it
+    // or more counts as large.
+    CompactJsonWriter() = default;
+    explicit CompactJsonWriter(std::size_t scratch_bytes) : scratch_bytes_(scratch_bytes) {}
+
     void null();
     void boolean(bool value);
     void number_integer(std::int64_t value);
@@ -38,19 +47,27 @@ private:
     struct Open {
         bool object = false;
         bool empty = true;
-        bool in_order = true;                     // every key so far above the one before it
-        std::size_t start = 0;                    // offset of the opening bracket
-        std::size_t last_key = std::string::npos; // offset of the previous key's quotation mark
+        bool in_order = true;                      // every key so far above the one before it
+        std::size_t start = 0;                     // offset of the opening bracket
+        std::size_t last_key = std::string::npos;  // offset of the previous key's quotation mark
+        std::size_t member_at = std::string::npos; // offset of the member being written (its comma, or the brace)
+        std::size_t largest_at = 0;                // the largest member so far, where it starts and its size
+        std::size_t largest_size = 0;
     };
 
     void before_value();
     void make_room(std::size_t bytes);
-    void sort_members(std::size_t start);
+    void end_member(Open& object);
+    void sort_members(const Open& object);
+    void sort_around_largest(const Open& object);
+    std::size_t sort_region(std::size_t at, std::size_t size);
 
     std::string text_;
     std::vector<Open> open_;
     std::size_t key_at_ = std::string::npos; // offset of the key being written
     bool started_ = false;
+    std::size_t scratch_bytes_ = record_sort_scratch_bytes;
+    std::vector<char> scratch_; // sorting's room, shared by every object
 };
 
 } // namespace orvane::bridge

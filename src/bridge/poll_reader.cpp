@@ -280,7 +280,8 @@ private:
             break;
         }
         if (slot->field == Body) {
-            // The body's text is never longer than the reply: room for it now spares copies as it grows.
+            // The body's text is seldom longer than the reply (only numbers written out in full, 1e15 as
+            // 1000000000000000.0, make it grow): room for it now spares copies as it grows.
             body_.reserve(reply_size_);
             object ? body_.start_object() : body_.start_array();
             frames_.push_back(Frame(Kind::Body));

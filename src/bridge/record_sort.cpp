@@ -15,14 +15,16 @@ struct Run {
 
 class InPlaceSort {
 public:
-    InPlaceSort(const RecordLayout& layout, std::size_t scratch_bytes)
-        : layout_(layout), scratch_bytes_(std::max<std::size_t>(scratch_bytes, 1)) {}
+    InPlaceSort(const RecordLayout& layout, std::size_t scratch_bytes, std::vector<char>& scratch)
+        : layout_(layout), scratch_bytes_(std::max<std::size_t>(scratch_bytes, 1)), scratch_(scratch) {}
 
     void sort(char* begin, char* end) {
         if (in_order(begin, end)) {
             return;
         }
-        scratch_.resize(scratch_bytes_ + 1);
+        if (scratch_.size() < scratch_bytes_ + 1) {
+            scratch_.resize(scratch_bytes_ + 1);
+        }
         std::vector<Run> runs = sorted_chunks(begin, end);
         runs = joined(std::move(runs), end);
         while (runs.size() > 1) {
@@ -200,15 +202,21 @@ private:
 
     const RecordLayout& layout_;
     std::size_t scratch_bytes_;
-    std::vector<char> scratch_;
+    std::vector<char>& scratch_;
 };
 
 } // namespace
 
 std::size_t sort_keeping_last(std::span<char> area, const RecordLayout& layout, std::size_t scratch_bytes) {
+    std::vector<char> scratch;
+    return sort_keeping_last(area, layout, scratch, scratch_bytes);
+}
+
+std::size_t sort_keeping_last(std::span<char> area, const RecordLayout& layout, std::vector<char>& scratch,
+                              std::size_t scratch_bytes) {
     char* const begin = area.data();
     char* const end = begin + area.size();
-    InPlaceSort(layout, scratch_bytes).sort(begin, end);
+    InPlaceSort(layout, scratch_bytes, scratch).sort(begin, end);
     // Repeats now stand together in their first order; keep the last of each.
     char* out = begin;
     for (char* at = begin; at != end;) {

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <span>
+#include <vector>
 
 namespace orvane::bridge {
 
@@ -21,6 +22,9 @@ inline constexpr std::size_t record_sort_scratch_bytes = 256 * 1024;
 // beside the buffer stays within a small multiple of `scratch_bytes`, whatever the number of records; the price is
 // time, which grows to n log^2 n for records in no order at all. Gives the size of the records kept.
 std::size_t sort_keeping_last(std::span<char> area, const RecordLayout& layout,
+                              std::size_t scratch_bytes = record_sort_scratch_bytes);
+// The same with room the caller keeps (grown to scratch_bytes + 1 when needed), so that many sorts share it.
+std::size_t sort_keeping_last(std::span<char> area, const RecordLayout& layout, std::vector<char>& scratch,
                               std::size_t scratch_bytes = record_sort_scratch_bytes);
 
 } // namespace orvane::bridge

@@ -1,5 +1,9 @@
 #include "bridge/protocol_records.hpp"
 
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
@@ -122,21 +126,80 @@ TEST_P(JobBodyReserialised, AsTheLocalServiceGetsIt) {
     EXPECT_EQ(*reply->job->body, GetParam().forwarded);
 }
 
-INSTANTIATE_TEST_SUITE_P(Writer, JobBodyReserialised,
-                         ::testing::Values(BodyCase{"KeysSorted", R"({"b":1,"a":2})", R"({"a":2,"b":1})"},
-                                           BodyCase{"RepeatedKeyLastWins", R"({"a":1,"a":2})", R"({"a":2})"},
-                                           BodyCase{"Whitespace", "[ 1 , { \"x\" : \"y\" } ]", R"([1,{"x":"y"}])"},
-                                           BodyCase{"ExponentBecomesDouble", "1e2", "100.0"},
-                                           BodyCase{"NegativeInteger", "-9223372036854775808", "-9223372036854775808"},
-                                           BodyCase{"LargeUnsigned", "18446744073709551615", "18446744073709551615"},
-                                           BodyCase{"BeyondU64", "18446744073709551616", "1.8446744073709552e+19"},
-                                           BodyCase{"Fraction", "0.1", "0.1"},
-                                           BodyCase{"String", R"("a\u00e9\n")", "\"a\xC3\xA9\\n\""},
-                                           BodyCase{"ControlEscaped", R"("\u0001")", R"("\u0001")"},
-                                           BodyCase{"SolidusUnescaped", R"("a\/b")", R"("a/b")"}),
-                         [](const ::testing::TestParamInfo<BodyCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Writer, JobBodyReserialised,
+    ::testing::Values(BodyCase{"KeysSorted", R"({"b":1,"a":2})", R"({"a":2,"b":1})"},
+                      BodyCase{"RepeatedKeyLastWins", R"({"a":1,"a":2})", R"({"a":2})"},
+                      BodyCase{"Whitespace", "[ 1 , { \"x\" : \"y\" } ]", R"([1,{"x":"y"}])"},
+                      BodyCase{"ExponentBecomesDouble", "1e2", "100.0"},
+                      BodyCase{"NegativeInteger", "-9223372036854775808", "-9223372036854775808"},
+                      BodyCase{"LargeUnsigned", "18446744073709551615", "18446744073709551615"},
+                      BodyCase{"IntegerUnchanged", "[100,-0,0]", "[100,0,0]"},
+                      BodyCase{"ShortestForms", "[1e2,0.1,1e300,1e-7]", "[100.0,0.1,1e300,1e-7]"},
+                      BodyCase{"BeyondU64", "18446744073709551616", "1.8446744073709552e19"},
+                      BodyCase{"BelowI64", "-9223372036854775809", "-9.223372036854776e18"},
+                      BodyCase{"Fraction", "0.1", "0.1"},
+                      BodyCase{"FewestDigits", "[0.30000000000000004,1.10,2.50e0,123.456]",
+                               "[0.30000000000000004,1.1,2.5,123.456]"},
+                      BodyCase{"SmallestPlain", "[1e-5,1.5e-5,9.99e-6]", "[0.00001,0.000015,9.99e-6]"},
+                      BodyCase{"LargestPlain", "[1e15,9007199254740993.0,9999999999999998e0]",
+                               "[1000000000000000.0,9007199254740992.0,9999999999999998.0]"},
+                      BodyCase{"FirstExponent", "[1e16,1.5e16,-1.25E+17]", "[1e16,1.5e16,-1.25e17]"},
+                      BodyCase{"Zeros", "[0.0,-0.0,0e7,1e-400,-1e-400]", "[0.0,-0.0,0.0,0.0,-0.0]"},
+                      BodyCase{"Extremes", "[5e-324,1.7976931348623157e308,-2.2250738585072014E-308]",
+                               "[5e-324,1.7976931348623157e308,-2.2250738585072014e-308]"},
+                      BodyCase{"String", R"("a\u00e9\n")", "\"a\xC3\xA9\\n\""},
+                      BodyCase{"ControlEscaped", R"("\u0001")", R"("\u0001")"},
+                      BodyCase{"SolidusUnescaped", R"("a\/b")", R"("a/b")"}),
+    [](const ::testing::TestParamInfo<BodyCase>& info) { return info.param.name; });
 
-// nlohmann::json's own reading and writing is the reference: same key order, same last-wins rule, same numbers.
+// Across the whole range of doubles: each text reads back to its double, no shorter correctly rounded text does, and
+// the plain form holds exactly from 1e-5 up to below 1e16.
+TEST(PollReader, BodyNumbersAreShortestAndReadBack) {
+    std::mt19937_64 random(5);
+    for (int i = 0; i < 200000; ++i) {
+        double value = 0;
+        const std::uint64_t bits = random();
+        std::memcpy(&value, &bits, sizeof value);
+        if (!std::isfinite(value) || value == 0) {
+            continue;
+        }
+        if (i % 2) {
+            // Around the plain range, 2^-24 .. 2^64, with a random 53-bit significand.
+            value =
+                std::ldexp(1.0 + static_cast<double>(random() >> 11) * 0x1p-53, static_cast<int>(random() % 88) - 24);
+        }
+        std::string text = write_job_body(nlohmann::json(value));
+        ASSERT_EQ(std::strtod(text.c_str(), nullptr), value) << text;
+        const std::string digits = [&] {
+            std::string all;
+            for (const char c : text.substr(0, text.find('e'))) {
+                if (std::isdigit(static_cast<unsigned char>(c)) && !(all.empty() && c == '0')) {
+                    all.push_back(c);
+                }
+            }
+            while (text.find('e') == std::string::npos && all.size() > 1 && all.back() == '0') {
+                all.pop_back();
+            }
+            return all;
+        }();
+        if (digits.size() > 1) {
+            char shorter[64];
+            std::snprintf(shorter, sizeof shorter, "%.*e", static_cast<int>(digits.size()) - 2, value);
+            EXPECT_NE(std::strtod(shorter, nullptr), value) << text << " could be " << shorter;
+        }
+        const double magnitude = std::fabs(value);
+        const bool plain = magnitude >= 1e-5 && magnitude < 1e16;
+        EXPECT_EQ(text.find('e') == std::string::npos, plain) << text;
+        EXPECT_EQ(text.find('.') != std::string::npos, plain || digits.size() > 1) << text;
+        EXPECT_EQ(text.find_first_of("+E"), std::string::npos) << text;
+        EXPECT_EQ(text.find("e0"), std::string::npos) << text;
+        EXPECT_EQ(text.find("e-0"), std::string::npos) << text;
+    }
+}
+
+// nlohmann::json's own reading is the reference, written out by write_job_body: same key order, same last-wins rule,
+// same numbers.
 TEST(PollReader, BodyTextAgreesWithAFullParse) {
     const std::vector<std::string> bodies{
         R"({})",
@@ -159,7 +222,7 @@ TEST(PollReader, BodyTextAgreesWithAFullParse) {
 }
 
 // Values the reader's own tokenizer must take or refuse exactly as nlohmann::json does, as a job body and under a
-// key nobody reads; a value taken must come out as nlohmann::json writes it.
+// key nobody reads; a value taken must come out as write_job_body writes nlohmann::json's reading of it.
 TEST(PollReader, TakesAndRefusesValuesAsNlohmannJsonDoes) {
     std::string long_text(70000, 'a');
     for (std::size_t at = 0; at + 12 < long_text.size(); at += 997) {
