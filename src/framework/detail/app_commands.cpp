@@ -1,12 +1,13 @@
 #include "framework/detail/command_args.hpp"
+#include "framework/detail/facilities.hpp"
 #include "framework/detail/page_call.hpp"
+#include "framework/detail/resource_table.hpp"
 #include "framework/detail/runtime.hpp"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QtGlobal>
-#include <set>
 
 namespace orvane::framework::detail {
 
@@ -32,16 +33,20 @@ Json bundle_type() {
     return Json();
 }
 
-// Listeners for the application events of mobile systems (the back button); no such event occurs here, so
-// the registrations are only kept for their removal.
-std::set<std::pair<std::string, std::uint64_t>>& app_listeners() {
-    static std::set<std::pair<std::string, std::uint64_t>> listeners;
-    return listeners;
-}
+// A listener for the application events of mobile systems (the back button); no such event occurs here, so the
+// registration is only kept for its removal, and goes with its page.
+class AppListener final : public Resource {
+public:
+    AppListener(std::string event, std::uint64_t channel) : event(std::move(event)), channel(channel) {}
+    std::string_view resource_kind() const override { return "listener"; }
+    const std::string event;
+    const std::uint64_t channel;
+};
 
 } // namespace
 
-bool run_app_command(const PageCall& call, const std::string& command) {
+bool run_app_command(const PageCall& call) {
+    const std::string& command = call.command;
     if (command == "plugin:app|bundle_type") {
         call.ok(bundle_type());
     } else if (command == "plugin:app|framework_version") {
@@ -52,15 +57,20 @@ bool run_app_command(const PageCall& call, const std::string& command) {
         if (!event || !handler) {
             return call.fail(!event ? event.error() : handler.error()), true;
         }
-        app_listeners().emplace(*event, *handler);
-        call.ok();
+        const auto added = call.runtime.resources().add(call.owner(), std::make_shared<AppListener>(*event, *handler));
+        added ? call.ok() : call.fail(added.error());
     } else if (command == "plugin:app|remove_listener") {
         const auto event = string_arg(call.args, "event");
         const auto channel = id_arg(call.args, "channelId");
         if (!event || !channel) {
             return call.fail(!event ? event.error() : channel.error()), true;
         }
-        app_listeners().erase({*event, *channel});
+        for (const auto& [rid, listener] : call.runtime.resources().all<AppListener>(call.owner())) {
+            if (listener->event == *event && listener->channel == *channel) {
+                call.runtime.resources().close(call.owner(), rid);
+                break;
+            }
+        }
         call.ok();
     } else {
         return false;

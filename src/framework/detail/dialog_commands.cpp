@@ -1,6 +1,5 @@
-#include "framework/detail/dialog_commands.hpp"
-
 #include "framework/detail/command_args.hpp"
+#include "framework/detail/facilities.hpp"
 #include "framework/detail/nested_args.hpp"
 #include "framework/detail/runtime.hpp"
 #include "framework/detail/window_host.hpp"
@@ -12,7 +11,7 @@ namespace orvane::framework::detail {
 
 namespace {
 
-void message(const ServiceCall& call) {
+void message(const PageCall& call) {
     const auto message = string_arg(call.args, "message");
     const auto title = optional_string_arg(call.args, "title");
     const auto kind_text = optional_string_arg(call.args, "kind");
@@ -105,7 +104,7 @@ std::expected<services::FileDialogOptions, std::string> read_options(const Json&
     return options;
 }
 
-void file_dialog(const ServiceCall& call, bool save) {
+void file_dialog(const PageCall& call, bool save) {
     const auto options = read_options(call.args, save);
     if (!options) {
         return call.fail(options.error());
@@ -128,7 +127,7 @@ void file_dialog(const ServiceCall& call, bool save) {
 
 } // namespace
 
-bool run_dialog_command(const ServiceCall& call) {
+bool run_dialog_command(const PageCall& call) {
     const bool is_message = call.command == "plugin:dialog|message";
     const bool is_open = call.command == "plugin:dialog|open";
     const bool is_save = call.command == "plugin:dialog|save";

@@ -45,6 +45,11 @@ bool EventHub::remove(std::uint64_t id, const PageBridge* owner) {
     return std::erase_if(natives_, [id](const NativeListener& l) { return l.id == id; }) > 0;
 }
 
+std::size_t EventHub::page_listener_count(const PageBridge* bridge, const std::string& doc) const {
+    return static_cast<std::size_t>(std::ranges::count_if(
+        pages_, [&](const PageListener& l) { return l.bridge.data() == bridge && l.doc == doc; }));
+}
+
 void EventHub::prune(const PageBridge* bridge, const std::string& current_doc) {
     std::erase_if(pages_, [&](const PageListener& l) {
         return l.bridge.isNull() || (l.bridge.data() == bridge && l.doc != current_doc);

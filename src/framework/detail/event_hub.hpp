@@ -20,6 +20,8 @@ public:
     std::uint64_t add_native_listener(std::string event, std::function<void(const Json&)> handler);
     // Removes a listener; a page may remove only its own.
     bool remove(std::uint64_t id, const PageBridge* owner = nullptr);
+    // How many listeners one document of a page holds.
+    std::size_t page_listener_count(const PageBridge* bridge, const std::string& doc) const;
     // Drops the listeners of a page's earlier documents (and of destroyed pages).
     void prune(const PageBridge* bridge, const std::string& current_doc);
 

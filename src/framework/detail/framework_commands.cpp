@@ -1,18 +1,16 @@
 #include "framework/detail/framework_commands.hpp"
 
 #include "framework/detail/command_args.hpp"
-#include "framework/detail/dialog_commands.hpp"
 #include "framework/detail/event_hub.hpp"
-#include "framework/detail/notification_commands.hpp"
-#include "framework/detail/opener_commands.hpp"
+#include "framework/detail/facilities.hpp"
 #include "framework/detail/page_bridge.hpp"
-#include "framework/detail/page_call.hpp"
+#include "framework/detail/resource_table.hpp"
 #include "framework/detail/runtime.hpp"
-#include "framework/detail/updater_service.hpp"
-#include "framework/detail/window_commands.hpp"
+#include "framework/detail/scope.hpp"
 #include "framework/detail/window_host.hpp"
+#include "framework/page_origin.hpp"
 
-#include <QString>
+#include <QWebEnginePage>
 #include <functional>
 #include <map>
 
@@ -33,6 +31,10 @@ void event_listen(const Call& call) {
     if (!valid_event_name(*event)) {
         return call.fail("invalid event name `" + *event + "`");
     }
+    if (call.runtime.events().page_listener_count(&call.bridge, call.doc) >= ResourceTable::limit_of("listener")) {
+        return call.fail("this page holds too many listener resources (at most " +
+                         std::to_string(ResourceTable::limit_of("listener")) + ")");
+    }
     call.ok(call.runtime.events().add_page_listener(&call.bridge, call.doc, *event, *handler));
 }
 
@@ -52,6 +54,9 @@ void event_emit(const Call& call, bool targeted) {
     }
     if (!valid_event_name(*event)) {
         return call.fail("invalid event name `" + *event + "`");
+    }
+    if (call.confined && is_program_event(call.runtime.context(), *event)) {
+        return call.fail("the event `" + *event + "` is emitted by the program only");
     }
     std::optional<std::string> target;
     if (targeted) {
@@ -75,10 +80,7 @@ void resources_close(const Call& call) {
     if (!rid) {
         return call.fail(rid.error());
     }
-    if (call.runtime.resources().close(call.caller->label, *rid)) {
-        return call.ok();
-    }
-    if (call.runtime.updater() == nullptr || !call.runtime.updater()->close(*rid)) {
+    if (!call.runtime.resources().close(call.owner(), *rid)) {
         return call.fail("resource id " + std::to_string(*rid) + " is not open");
     }
     call.ok();
@@ -106,6 +108,18 @@ const std::map<std::string, Command, std::less<>>& commands() {
 
 } // namespace
 
+bool run_from_table(const PageCall& call, std::string_view prefix, const PageCommands& table) {
+    if (!call.command.starts_with(prefix)) {
+        return false;
+    }
+    const auto found = table.find(std::string_view(call.command).substr(prefix.size()));
+    if (found == table.end()) {
+        return false;
+    }
+    found->second(call);
+    return true;
+}
+
 void run_framework_command(Runtime& runtime, PageBridge& bridge, const std::string& doc,
                            const std::shared_ptr<WindowSlot>& caller, const RuntimeMessage& message,
                            const Respond& respond) {
@@ -113,23 +127,25 @@ void run_framework_command(Runtime& runtime, PageBridge& bridge, const std::stri
         respond(false, Json("invalid args for command " + message.cmd + ": expected a JSON object"));
         return;
     }
-    const PageCall page_call{runtime, bridge, doc, caller, message.payload, respond};
-    if (const auto found = commands().find(message.cmd); found != commands().end()) {
-        found->second(page_call);
-        return;
-    }
-    for (const auto run : {run_app_command, run_image_command, run_menu_command, run_tray_command, run_path_command,
-                           run_webview_command, run_monitor_command}) {
-        if (run(page_call, message.cmd)) {
+    const bool confined =
+        classify_page_origin(caller->host->page()->url().toEncoded().toStdString()).kind != PageOrigin::Kind::Local;
+    // Checked before any handler runs: a remote page acts only on windows of its own window's group.
+    if (confined) {
+        if (const auto refused = scope_refusal(runtime.context(), caller->label, message.cmd, message.payload)) {
+            respond(false, Json(*refused));
             return;
         }
     }
-    if (run_window_command(runtime, caller, message.cmd, message.payload, respond)) {
+    const PageCall call{
+        runtime, bridge, doc, caller, message.cmd, message.payload, respond, page_key(caller->label, doc), confined};
+    if (const auto found = commands().find(message.cmd); found != commands().end()) {
+        found->second(call);
         return;
     }
-    const ServiceCall service_call{runtime, bridge, doc, caller, message.cmd, message.payload, respond};
-    for (const auto run : {run_notification_command, run_dialog_command, run_opener_command, run_updater_command}) {
-        if (run(service_call)) {
+    for (const auto run : {run_app_command, run_image_command, run_menu_command, run_tray_command, run_path_command,
+                           run_webview_command, run_monitor_command, run_window_command, run_notification_command,
+                           run_dialog_command, run_opener_command, run_updater_command}) {
+        if (run(call)) {
             return;
         }
     }

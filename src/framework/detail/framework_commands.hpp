@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/detail/updater_commands.hpp"
+#include "framework/detail/page_call.hpp"
 #include "framework/runtime_message.hpp"
 
 #include <memory>

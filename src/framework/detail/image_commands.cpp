@@ -1,12 +1,15 @@
 #include "framework/detail/image_commands.hpp"
 
 #include "framework/detail/command_args.hpp"
+#include "framework/detail/facilities.hpp"
 #include "framework/detail/runtime.hpp"
 #include "framework/detail/typed_args.hpp"
 #include "framework/detail/window_host.hpp"
 #include "framework/page_origin.hpp"
 
+#include <QBuffer>
 #include <QFile>
+#include <QImageReader>
 #include <QWebEnginePage>
 #include <cstring>
 
@@ -17,12 +20,38 @@ namespace {
 // Larger pictures are refused rather than allocated on a page's word.
 constexpr std::uint64_t kMaxPixels = 64ULL * 1024 * 1024;
 
-std::expected<QImage, std::string> decode(const QByteArray& bytes) {
+// No answer of `rgba` may be longer than this many characters of JSON.
+constexpr std::uint64_t kMaxAnswerLength = 64ULL * 1024 * 1024;
+
+// The size the data declares is checked before anything is decoded: a small file may claim a huge picture.
+std::expected<QImage, std::string> decode(const QByteArray& bytes, const char* key) {
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QSize declared = reader.size();
+    if (declared.isValid() &&
+        static_cast<std::uint64_t>(declared.width()) * static_cast<std::uint64_t>(declared.height()) > kMaxPixels) {
+        return std::unexpected(wrong_type(key, "an image of at most 64 megapixels"));
+    }
     QImage image;
-    if (!image.loadFromData(bytes)) {
+    if (!reader.read(&image)) {
+        // A format that cannot tell its size first still meets the reader's own allocation limit (256 MiB).
         return std::unexpected("the image data cannot be decoded");
     }
     return image.convertToFormat(QImage::Format_RGBA8888);
+}
+
+// The length of the JSON array of these bytes: brackets, digits and commas.
+std::uint64_t json_length_of(const QImage& image) {
+    std::uint64_t length = 2;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* line = image.constScanLine(y);
+        for (int x = 0; x < image.width() * 4; ++x) {
+            length += (line[x] >= 100 ? 3 : line[x] >= 10 ? 2 : 1) + 1;
+        }
+    }
+    return length;
 }
 
 // Only the program's own pages read image files: a remote page would learn what local files hold.
@@ -42,18 +71,19 @@ std::expected<QImage, std::string> from_path(const PageCall& call, const std::st
     if (!file.open(QIODevice::ReadOnly)) {
         return std::unexpected("failed to read image file `" + path + "`: " + file.errorString().toStdString());
     }
-    return decode(file.readAll());
+    return decode(file.readAll(), "path");
 }
 
-std::expected<QImage, std::string> from_bytes(const std::vector<std::uint8_t>& bytes) {
-    return decode(QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())));
+std::expected<QImage, std::string> from_bytes(const std::vector<std::uint8_t>& bytes, const char* key) {
+    return decode(QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())), key);
 }
 
 void answer_new(const PageCall& call, std::expected<QImage, std::string> image) {
     if (!image) {
         return call.fail(image.error());
     }
-    call.ok(call.runtime.resources().add(call.owner(), std::make_shared<ImageResource>(std::move(*image))));
+    const auto rid = call.runtime.resources().add(call.owner(), std::make_shared<ImageResource>(std::move(*image)));
+    rid ? call.ok(*rid) : call.fail(rid.error());
 }
 
 std::shared_ptr<ImageResource> image_of(const PageCall& call) {
@@ -67,6 +97,10 @@ std::shared_ptr<ImageResource> image_of(const PageCall& call) {
         call.fail("image resource " + std::to_string(*rid) + " is not open");
     }
     return image;
+}
+
+std::string id_text(const PageCall& call) {
+    return call.args["rid"].dump();
 }
 
 void image_new(const PageCall& call) {
@@ -95,6 +129,9 @@ void image_rgba(const PageCall& call) {
         return;
     }
     const QImage& image = resource->image;
+    if (json_length_of(image) > kMaxAnswerLength) {
+        return call.fail("the pixels of image resource " + id_text(call) + " are more than 64 MiB of JSON");
+    }
     Json bytes = Json::array();
     for (int y = 0; y < image.height(); ++y) {
         const auto* line = image.constScanLine(y);
@@ -128,18 +165,19 @@ std::expected<std::optional<QImage>, std::string> icon_arg(const PageCall& call,
         if (!bytes) {
             return std::unexpected(bytes.error());
         }
-        return from_bytes(*bytes);
+        return from_bytes(*bytes, key);
     }
     return std::unexpected("invalid type for key " + std::string(key) +
                            ": expected an image resource id, image bytes or a path");
 }
 
-bool run_image_command(const PageCall& call, const std::string& command) {
+bool run_image_command(const PageCall& call) {
+    const std::string& command = call.command;
     if (command == "plugin:image|new") {
         image_new(call);
     } else if (command == "plugin:image|from_bytes") {
         const auto bytes = bytes_arg(call.args, "bytes");
-        bytes ? answer_new(call, from_bytes(*bytes)) : call.fail(bytes.error());
+        bytes ? answer_new(call, from_bytes(*bytes, "bytes")) : call.fail(bytes.error());
     } else if (command == "plugin:image|from_path") {
         const auto path = string_arg(call.args, "path");
         path ? answer_new(call, from_path(call, *path)) : call.fail(path.error());

@@ -14,6 +14,8 @@ namespace orvane::framework::detail {
 class ImageResource final : public Resource {
 public:
     explicit ImageResource(QImage image) : image(std::move(image)) {}
+    std::string_view resource_kind() const override { return "image"; }
+    std::size_t bytes() const override { return static_cast<std::size_t>(image.sizeInBytes()); }
     QImage image;
 };
 

@@ -1,4 +1,5 @@
 #include "framework/detail/command_args.hpp"
+#include "framework/detail/facilities.hpp"
 #include "framework/detail/image_commands.hpp"
 #include "framework/detail/menu_model.hpp"
 #include "framework/detail/runtime.hpp"
@@ -68,7 +69,7 @@ QIcon to_icon(const QImage& image) {
 
 // What a predefined item does, on the window of the page that made it.
 void run_predefined(Runtime& runtime, const std::string& owner, const std::string& item) {
-    const auto slot = runtime.find_window(owner);
+    const auto slot = runtime.find_window(std::string(page_window(owner)));
     WindowHost* host = slot ? slot->host.data() : nullptr;
     static const std::map<std::string, QWebEnginePage::WebAction, std::less<>> edits{
         {"Copy", QWebEnginePage::Copy}, {"Cut", QWebEnginePage::Cut},   {"Paste", QWebEnginePage::Paste},
@@ -373,7 +374,8 @@ void menu_new(const PageCall& call) {
     if (!node) {
         return call.fail(node.error());
     }
-    call.ok(Json::array({call.runtime.resources().add(call.owner(), *node), (*node)->id}));
+    const auto rid = call.runtime.resources().add(call.owner(), *node);
+    rid ? call.ok(Json::array({*rid, (*node)->id})) : call.fail(rid.error());
 }
 
 std::shared_ptr<MenuContainerNode> make_default(const PageCall& call) {
@@ -652,7 +654,8 @@ const PageCommands& commands() {
         {"create_default",
          [](const PageCall& c) {
              const auto menu = make_default(c);
-             c.ok(Json::array({c.runtime.resources().add(c.owner(), menu), menu->id}));
+             const auto rid = c.runtime.resources().add(c.owner(), menu);
+             rid ? c.ok(Json::array({*rid, menu->id})) : c.fail(rid.error());
          }},
         {"append", [](const PageCall& c) { insert_items(c, std::nullopt); }},
         {"prepend", [](const PageCall& c) { insert_items(c, 0); }},
@@ -728,8 +731,9 @@ const PageCommands& commands() {
 
 } // namespace
 
-bool run_menu_command(const PageCall& call, const std::string& command) {
-    return run_from_table(call, command, "plugin:menu|", commands());
+bool run_menu_command(const PageCall& call) {
+    const std::string& command = call.command;
+    return run_from_table(call, "plugin:menu|", commands());
 }
 
 } // namespace orvane::framework::detail

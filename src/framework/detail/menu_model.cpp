@@ -38,6 +38,16 @@ std::optional<MenuKind> parse_menu_kind(std::string_view name) {
     return std::nullopt;
 }
 
+void MenuContainerNode::withdraw() {
+    for (const auto& bar : bars) {
+        if (bar) {
+            bar->clear();
+            bar->hide();
+        }
+    }
+    bars.clear();
+}
+
 void MenuContainerNode::rebuild() {
     menu->clear();
     for (const auto& item : items) {

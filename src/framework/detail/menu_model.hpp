@@ -34,6 +34,7 @@ class MenuItemNode final : public MenuNode {
 public:
     MenuItemNode(MenuKind kind, std::string id) : MenuNode(kind, std::move(id)), action_(new QAction()) {}
     QAction* action() override { return action_.get(); }
+    std::string_view resource_kind() const override { return "menu"; }
 
 private:
     std::unique_ptr<QAction> action_;
@@ -46,6 +47,8 @@ public:
 
     // Shows `items` again in the menu and in every live menu bar.
     void rebuild();
+    void withdraw() override;
+    std::string_view resource_kind() const override { return "menu"; }
     // Whether `node` is this container or sits anywhere below it.
     bool contains(const MenuNode* node) const;
     // Depth-first search by item id.

@@ -1,4 +1,5 @@
 #include "framework/detail/command_args.hpp"
+#include "framework/detail/facilities.hpp"
 #include "framework/detail/page_call.hpp"
 #include "framework/detail/runtime.hpp"
 #include "framework/detail/typed_args.hpp"
@@ -60,7 +61,8 @@ void monitor_from_point(const PageCall& call) {
 
 } // namespace
 
-bool run_monitor_command(const PageCall& call, const std::string& command) {
+bool run_monitor_command(const PageCall& call) {
+    const std::string& command = call.command;
     if (command == "plugin:window|available_monitors") {
         Json list = Json::array();
         for (const QScreen* screen : QGuiApplication::screens()) {

@@ -1,8 +1,10 @@
 #include "framework/detail/notification_commands.hpp"
 
 #include "framework/detail/command_args.hpp"
+#include "framework/detail/facilities.hpp"
 #include "framework/detail/nested_args.hpp"
 #include "framework/detail/page_bridge.hpp"
+#include "framework/detail/resource_table.hpp"
 #include "framework/detail/runtime.hpp"
 #include "framework/services/notifications.hpp"
 
@@ -119,7 +121,7 @@ std::string permission(const services::Notifications& service) {
     return service.available() ? "granted" : "denied";
 }
 
-void show_one(const ServiceCall& call, NotificationCenter& center, bool answer_id) {
+void show_one(const PageCall& call, NotificationCenter& center, bool answer_id) {
     const auto options = call.args.find("options");
     if (options == call.args.end()) {
         return call.fail("missing required key options");
@@ -128,20 +130,36 @@ void show_one(const ServiceCall& call, NotificationCenter& center, bool answer_i
     if (!notification) {
         return call.fail(notification.error());
     }
-    const auto id = center.show(std::move(*notification));
-    if (!id) {
-        return call.fail(id.error());
-    }
-    answer_id ? call.ok(*id) : call.ok();
+    center.show(std::move(*notification), [respond = call.respond, answer_id](auto id) {
+        if (!id) {
+            return respond(false, Json(id.error()));
+        }
+        respond(true, answer_id ? Json(*id) : Json());
+    });
 }
 
-void batch(const ServiceCall& call, NotificationCenter& center) {
+// Shows the notifications one after another, each once the server took the one before; the first failure ends it.
+void show_all(NotificationCenter& center, std::shared_ptr<std::vector<NotificationCenter::Shown>> notifications,
+              std::size_t next, Respond respond) {
+    if (next == notifications->size()) {
+        return respond(true, Json());
+    }
+    center.show(std::move((*notifications)[next]),
+                [&center, notifications, next, respond = std::move(respond)](auto shown) mutable {
+                    if (!shown) {
+                        return respond(false, Json(shown.error()));
+                    }
+                    show_all(center, std::move(notifications), next + 1, std::move(respond));
+                });
+}
+
+void batch(const PageCall& call, NotificationCenter& center) {
     const auto list = call.args.find("notifications");
     if (list == call.args.end()) {
         return call.fail("missing required key notifications");
     }
-    if (!list->is_array()) {
-        return call.fail(wrong_type("notifications", "an array of notifications"));
+    if (!list->is_array() || list->size() > NotificationCenter::kMaxBatch) {
+        return call.fail(wrong_type("notifications", "an array of at most 32 notifications"));
     }
     // All are read before any is shown, so a bad item shows nothing.
     std::vector<NotificationCenter::Shown> notifications;
@@ -152,15 +170,11 @@ void batch(const ServiceCall& call, NotificationCenter& center) {
         }
         notifications.push_back(std::move(*notification));
     }
-    for (auto& notification : notifications) {
-        if (const auto shown = center.show(std::move(notification)); !shown) {
-            return call.fail(shown.error());
-        }
-    }
-    call.ok();
+    show_all(center, std::make_shared<std::vector<NotificationCenter::Shown>>(std::move(notifications)), 0,
+             call.respond);
 }
 
-void remove_active(const ServiceCall& call, NotificationCenter& center) {
+void remove_active(const PageCall& call, NotificationCenter& center) {
     const auto ids = optional_ids(call.args);
     if (!ids) {
         return call.fail(ids.error());
@@ -169,13 +183,13 @@ void remove_active(const ServiceCall& call, NotificationCenter& center) {
     call.ok();
 }
 
-void cancel(const ServiceCall& call) {
+void cancel(const PageCall& call) {
     // Notifications are shown when asked, never scheduled: nothing is pending, so there is nothing to cancel.
     const auto ids = optional_ids(call.args);
     ids ? call.ok() : call.fail(ids.error());
 }
 
-void register_action_types(const ServiceCall& call, NotificationCenter& center) {
+void register_action_types(const PageCall& call, NotificationCenter& center) {
     auto types = read_action_types(call.args);
     if (!types) {
         return call.fail(types.error());
@@ -184,17 +198,20 @@ void register_action_types(const ServiceCall& call, NotificationCenter& center) 
     call.ok();
 }
 
-void register_listener(const ServiceCall& call, NotificationCenter& center) {
+void register_listener(const PageCall& call, NotificationCenter& center) {
     const auto event = listener_event(call.args);
     const auto channel = channel_arg(call.args, "handler");
     if (!event || !channel) {
         return call.fail(!event ? event.error() : channel.error());
     }
-    center.add_listener(&call.bridge, call.doc, *event, *channel);
+    if (!center.add_listener(&call.bridge, call.doc, *event, *channel)) {
+        return call.fail("this page holds too many listener resources (at most " +
+                         std::to_string(ResourceTable::limit_of("listener")) + ")");
+    }
     call.ok();
 }
 
-void remove_listener(const ServiceCall& call, NotificationCenter& center) {
+void remove_listener(const PageCall& call, NotificationCenter& center) {
     const auto event = listener_event(call.args);
     const auto channel = id_arg(call.args, "channelId");
     if (!event || !channel) {
@@ -206,7 +223,7 @@ void remove_listener(const ServiceCall& call, NotificationCenter& center) {
 
 // Channels group notifications on mobile systems only; the desktop has none, so these check their arguments and
 // change nothing.
-void create_channel(const ServiceCall& call) {
+void create_channel(const PageCall& call) {
     const auto id = string_arg(call.args, "id");
     const auto name = string_arg(call.args, "name");
     if (!id || !name) {
@@ -215,32 +232,32 @@ void create_channel(const ServiceCall& call) {
     call.ok();
 }
 
-void delete_channel(const ServiceCall& call) {
+void delete_channel(const PageCall& call) {
     const auto id = string_arg(call.args, "id");
     id ? call.ok() : call.fail(id.error());
 }
 
-using Command = std::function<void(const ServiceCall&, NotificationCenter&)>;
+using Command = std::function<void(const PageCall&, NotificationCenter&)>;
 
 const std::map<std::string, Command, std::less<>>& commands() {
     static const std::map<std::string, Command, std::less<>> table{
-        {"is_permission_granted", [](const ServiceCall& c, NotificationCenter& n) { c.ok(n.service().available()); }},
-        {"request_permission", [](const ServiceCall& c, NotificationCenter& n) { c.ok(permission(n.service())); }},
-        {"permission_state", [](const ServiceCall& c, NotificationCenter& n) { c.ok(permission(n.service())); }},
-        {"check_permissions", [](const ServiceCall& c, NotificationCenter& n) { c.ok(permission(n.service())); }},
-        {"notify", [](const ServiceCall& c, NotificationCenter& n) { show_one(c, n, false); }},
-        {"show", [](const ServiceCall& c, NotificationCenter& n) { show_one(c, n, true); }},
+        {"is_permission_granted", [](const PageCall& c, NotificationCenter& n) { c.ok(n.service().available()); }},
+        {"request_permission", [](const PageCall& c, NotificationCenter& n) { c.ok(permission(n.service())); }},
+        {"permission_state", [](const PageCall& c, NotificationCenter& n) { c.ok(permission(n.service())); }},
+        {"check_permissions", [](const PageCall& c, NotificationCenter& n) { c.ok(permission(n.service())); }},
+        {"notify", [](const PageCall& c, NotificationCenter& n) { show_one(c, n, false); }},
+        {"show", [](const PageCall& c, NotificationCenter& n) { show_one(c, n, true); }},
         {"batch", batch},
-        {"cancel", [](const ServiceCall& c, NotificationCenter&) { cancel(c); }},
-        {"get_pending", [](const ServiceCall& c, NotificationCenter&) { c.ok(Json::array()); }},
-        {"get_active", [](const ServiceCall& c, NotificationCenter& n) { c.ok(n.active()); }},
+        {"cancel", [](const PageCall& c, NotificationCenter&) { cancel(c); }},
+        {"get_pending", [](const PageCall& c, NotificationCenter&) { c.ok(Json::array()); }},
+        {"get_active", [](const PageCall& c, NotificationCenter& n) { c.ok(n.active()); }},
         {"remove_active", remove_active},
         {"register_action_types", register_action_types},
         {"register_listener", register_listener},
         {"remove_listener", remove_listener},
-        {"create_channel", [](const ServiceCall& c, NotificationCenter&) { create_channel(c); }},
-        {"delete_channel", [](const ServiceCall& c, NotificationCenter&) { delete_channel(c); }},
-        {"list_channels", [](const ServiceCall& c, NotificationCenter&) { c.ok(Json::array()); }},
+        {"create_channel", [](const PageCall& c, NotificationCenter&) { create_channel(c); }},
+        {"delete_channel", [](const PageCall& c, NotificationCenter&) { delete_channel(c); }},
+        {"list_channels", [](const PageCall& c, NotificationCenter&) { c.ok(Json::array()); }},
     };
     return table;
 }
@@ -261,7 +278,7 @@ NotificationCenter::NotificationCenter(services::Notifications& service) : servi
     });
 }
 
-std::expected<std::int64_t, std::string> NotificationCenter::show(Shown notification) {
+void NotificationCenter::show(Shown notification, ShownFn done) {
     if (!notification.record.contains("id") || notification.record["id"].is_null()) {
         while (on_screen_.contains(next_id_)) {
             ++next_id_;
@@ -276,15 +293,21 @@ std::expected<std::int64_t, std::string> NotificationCenter::show(Shown notifica
         }
     }
     const auto replaced = on_screen_.find(notification.id);
-    const auto server_id =
-        service_.notify(QString::fromStdString(notification.title), QString::fromStdString(notification.body), actions,
-                        replaced == on_screen_.end() ? 0 : replaced->second.server_id);
-    if (!server_id) {
-        return std::unexpected(server_id.error().toStdString());
-    }
-    on_screen_[notification.id] = OnScreen{*server_id, notification.record};
-    deliver(kReceived, notification.record);
-    return notification.id;
+    service_.notify_async(QString::fromStdString(notification.title), QString::fromStdString(notification.body),
+                          actions, replaced == on_screen_.end() ? 0 : replaced->second.server_id,
+                          [center = QPointer<NotificationCenter>(this), id = notification.id,
+                           record = notification.record,
+                           done = std::move(done)](std::expected<quint32, QString> server_id) {
+                              if (!center) {
+                                  return;
+                              }
+                              if (!server_id) {
+                                  return done(std::unexpected(server_id.error().toStdString()));
+                              }
+                              center->on_screen_[id] = OnScreen{*server_id, record};
+                              center->deliver(kReceived, record);
+                              done(id);
+                          });
 }
 
 Json NotificationCenter::active() const {
@@ -317,8 +340,15 @@ void NotificationCenter::register_action_types(std::map<std::string, std::vector
     }
 }
 
-void NotificationCenter::add_listener(PageBridge* bridge, std::string doc, std::string event, std::uint64_t channel) {
+bool NotificationCenter::add_listener(PageBridge* bridge, std::string doc, std::string event, std::uint64_t channel) {
+    // A page that went elsewhere (or away) no longer has the channel.
+    std::erase_if(listeners_, [](const Listener& l) { return l.bridge.isNull() || l.bridge->current_doc() != l.doc; });
+    const auto held = std::ranges::count_if(listeners_, [&](const Listener& l) { return l.bridge.data() == bridge; });
+    if (static_cast<std::size_t>(held) >= ResourceTable::limit_of("listener")) {
+        return false;
+    }
     listeners_.push_back({bridge, std::move(doc), std::move(event), channel});
+    return true;
 }
 
 void NotificationCenter::remove_listener(const PageBridge* bridge, const std::string& event, std::uint64_t channel) {
@@ -338,7 +368,7 @@ void NotificationCenter::deliver(const std::string& event, const Json& payload) 
     }
 }
 
-bool run_notification_command(const ServiceCall& call) {
+bool run_notification_command(const PageCall& call) {
     constexpr std::string_view prefix = "plugin:notification|";
     if (!call.command.starts_with(prefix)) {
         return false;

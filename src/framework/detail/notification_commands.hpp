@@ -1,10 +1,12 @@
 #pragma once
 
-#include "framework/detail/service_call.hpp"
+#include "framework/detail/page_call.hpp"
 
 #include <QObject>
 #include <QPointer>
 #include <cstdint>
+#include <expected>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -37,14 +39,19 @@ public:
     explicit NotificationCenter(services::Notifications& service);
 
     services::Notifications& service() { return service_; }
-    // Shows one notification and tells the "notification" listeners; the page's id, or why nothing was shown.
-    std::expected<std::int64_t, std::string> show(Shown notification);
+    using ShownFn = std::function<void(std::expected<std::int64_t, std::string>)>;
+    // Shows one notification without waiting for the server and tells the "notification" listeners once it is
+    // shown; `done` gets the page's id, or why nothing was shown.
+    void show(Shown notification, ShownFn done);
+    // At most this many notifications in one `batch`.
+    static constexpr std::size_t kMaxBatch = 32;
     // The records of the notifications on screen, by id.
     Json active() const;
     // Takes notifications down; every one when `ids` is empty.
     void remove_active(const std::vector<std::int64_t>& ids, bool all);
     void register_action_types(std::map<std::string, std::vector<Action>> types);
-    void add_listener(PageBridge* bridge, std::string doc, std::string event, std::uint64_t channel);
+    // false: the page holds as many listeners as it may.
+    bool add_listener(PageBridge* bridge, std::string doc, std::string event, std::uint64_t channel);
     void remove_listener(const PageBridge* bridge, const std::string& event, std::uint64_t channel);
 
 private:
@@ -67,8 +74,5 @@ private:
     std::vector<Listener> listeners_;
     std::int64_t next_id_ = 1;
 };
-
-// "plugin:notification|..."; false: not a notification command.
-bool run_notification_command(const ServiceCall& call);
 
 } // namespace orvane::framework::detail

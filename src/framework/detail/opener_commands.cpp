@@ -1,6 +1,5 @@
-#include "framework/detail/opener_commands.hpp"
-
 #include "framework/detail/command_args.hpp"
+#include "framework/detail/facilities.hpp"
 #include "framework/detail/runtime.hpp"
 #include "framework/services/opener.hpp"
 
@@ -11,7 +10,7 @@ namespace orvane::framework::detail {
 
 namespace {
 
-void open_url(const ServiceCall& call, services::Opener& opener) {
+void open_url(const PageCall& call, services::Opener& opener) {
     const auto url = string_arg(call.args, "url");
     const auto with = optional_string_arg(call.args, "with");
     if (!url || !with) {
@@ -53,19 +52,25 @@ std::expected<QStringList, std::string> read_paths(const Json& args) {
     return paths;
 }
 
-void reveal_item_in_dir(const ServiceCall& call) {
+// What a remote page hears of any failure to reveal: which path was wrong, or whether it exists, is not its to learn.
+constexpr const char* kNotRevealed = "the items could not be revealed";
+
+void reveal_item_in_dir(const PageCall& call) {
     const auto paths = read_paths(call.args);
     if (!paths) {
-        return call.fail(paths.error());
+        return call.fail(call.confined && paths.error().starts_with("path ") ? kNotRevealed : paths.error());
     }
-    services::Opener::reveal_items(*paths, [respond = call.respond](const QString& error) {
-        error.isEmpty() ? respond(true, Json()) : respond(false, Json(error.toStdString()));
+    services::Opener::reveal_items(*paths, [respond = call.respond, confined = call.confined](const QString& error) {
+        if (error.isEmpty()) {
+            return respond(true, Json());
+        }
+        respond(false, Json(confined ? std::string(kNotRevealed) : error.toStdString()));
     });
 }
 
 } // namespace
 
-bool run_opener_command(const ServiceCall& call) {
+bool run_opener_command(const PageCall& call) {
     const bool is_open = call.command == "plugin:opener|open_url";
     if (!is_open && call.command != "plugin:opener|reveal_item_in_dir") {
         return false;

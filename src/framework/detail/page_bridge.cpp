@@ -7,6 +7,8 @@ namespace orvane::framework::detail {
 namespace {
 
 constexpr qsizetype kMaxDocLength = 64;
+// No answer carries more to a page than this; a larger one fails instead.
+constexpr qsizetype kMaxAnswerLength = 64LL * 1024 * 1024;
 
 } // namespace
 
@@ -18,20 +20,36 @@ QString to_qstring(const Json& value) {
 PageBridge::PageBridge(Runtime& runtime, std::weak_ptr<WindowSlot> slot, QObject* parent)
     : QObject(parent), runtime_(runtime), slot_(std::move(slot)) {}
 
-void PageBridge::invoke(const QString& doc, const QString& message) {
+bool PageBridge::enter(const QString& doc) {
     if (doc.isEmpty() || doc.size() > kMaxDocLength) {
-        return;
+        return false;
     }
     const std::string doc_text = doc.toStdString();
     if (doc_text != current_doc_) {
         current_doc_ = doc_text;
-        runtime_.events().prune(this, current_doc_);
+        runtime_.page_changed(*this, current_doc_);
     }
-    runtime_.handle_message(*this, doc_text, message.toStdString());
+    return true;
+}
+
+void PageBridge::attach(const QString& doc) {
+    (void)enter(doc);
+}
+
+void PageBridge::invoke(const QString& doc, const QString& message) {
+    if (enter(doc)) {
+        runtime_.handle_message(*this, current_doc_, message.toStdString());
+    }
 }
 
 void PageBridge::answer(const std::string& doc, std::uint64_t callback, bool ok, const Json& value) {
-    Q_EMIT response(QString::fromStdString(doc), static_cast<double>(callback), ok, to_qstring(value));
+    QString text = to_qstring(value);
+    if (text.size() > kMaxAnswerLength) {
+        ok = false;
+        text = to_qstring(
+            Json("the answer is larger than " + std::to_string(kMaxAnswerLength / (1024 * 1024)) + " MiB of JSON"));
+    }
+    Q_EMIT response(QString::fromStdString(doc), static_cast<double>(callback), ok, text);
 }
 
 void PageBridge::send(const std::string& doc, std::uint64_t channel, const Json& value) {

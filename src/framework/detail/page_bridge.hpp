@@ -21,6 +21,8 @@ public:
     PageBridge(Runtime& runtime, std::weak_ptr<WindowSlot> slot, QObject* parent);
 
     Q_INVOKABLE void invoke(const QString& doc, const QString& message);
+    // A new document announces itself as soon as its runtime is connected: what the page before it made goes now.
+    Q_INVOKABLE void attach(const QString& doc);
 
     void answer(const std::string& doc, std::uint64_t callback, bool ok, const Json& value);
     void send(const std::string& doc, std::uint64_t channel, const Json& value);
@@ -32,6 +34,9 @@ signals:
     void message(const QString& doc, double channel, const QString& payload);
 
 private:
+    // false: not a document id.
+    bool enter(const QString& doc);
+
     Runtime& runtime_;
     std::weak_ptr<WindowSlot> slot_;
     std::string current_doc_;

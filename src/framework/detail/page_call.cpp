@@ -3,13 +3,14 @@
 #include "framework/detail/command_args.hpp"
 #include "framework/detail/page_bridge.hpp"
 #include "framework/detail/runtime.hpp"
+#include "framework/detail/scope.hpp"
 #include "framework/detail/window_host.hpp"
 #include "framework/detail/window_slot.hpp"
 
 namespace orvane::framework::detail {
 
-const std::string& PageCall::owner() const {
-    return caller->label;
+bool PageCall::may_reach(const std::string& label) const {
+    return !confined || same_window_group(runtime.context(), caller->label, label);
 }
 
 std::shared_ptr<WindowSlot> PageCall::window_arg(const char* key, const std::string& missing) const {
@@ -33,19 +34,6 @@ void PageChannel::send(const Json& value) const {
     if (bridge_) {
         bridge_->send(doc_, id_, value);
     }
-}
-
-bool run_from_table(const PageCall& call, const std::string& command, std::string_view prefix,
-                    const PageCommands& table) {
-    if (!command.starts_with(prefix)) {
-        return false;
-    }
-    const auto found = table.find(std::string_view(command).substr(prefix.size()));
-    if (found == table.end()) {
-        return false;
-    }
-    found->second(call);
-    return true;
 }
 
 } // namespace orvane::framework::detail

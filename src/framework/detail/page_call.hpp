@@ -1,6 +1,5 @@
 #pragma once
 
-#include "framework/detail/updater_commands.hpp"
 #include "framework/json.hpp"
 
 #include <QPointer>
@@ -17,19 +16,29 @@ class PageBridge;
 class Runtime;
 struct WindowSlot;
 
-// One allowed "plugin:<service>|<command>" call from a page, as the service command files receive it.
+// How a command answers its page: once, ok or not, with a JSON value.
+using Respond = std::function<void(bool ok, Json value)>;
+
+// One allowed "plugin:<service>|<command>" call from a page, as every facility receives it.
 struct PageCall {
     Runtime& runtime;
     PageBridge& bridge;
     const std::string& doc;
     const std::shared_ptr<WindowSlot>& caller;
+    const std::string& command;
     const Json& args;
     const Respond& respond;
+    // The calling page (window and document): what it makes belongs to it.
+    std::string page;
+    // A remote page: it reaches only windows of its own window's group.
+    bool confined = false;
 
     void fail(const std::string& text) const { respond(false, Json(text)); }
     void ok(Json value = Json()) const { respond(true, std::move(value)); }
-    // Resources belong to the window whose page made them.
-    const std::string& owner() const;
+    // Resources belong to the page that made them.
+    const std::string& owner() const { return page; }
+    // Whether the caller may act on the window `label`.
+    bool may_reach(const std::string& label) const;
     // The window named by the label under `key`, or the caller's when there is none; answers `missing` and gives
     // null when no such window is open.
     std::shared_ptr<WindowSlot> window_arg(const char* key, const std::string& missing) const;
@@ -49,18 +58,5 @@ private:
 
 // A service's commands by name, without the "plugin:<service>|" prefix.
 using PageCommands = std::map<std::string, std::function<void(const PageCall&)>, std::less<>>;
-
-// Runs `command` when it is `prefix` followed by a name in `table` and returns true; false for any other key.
-bool run_from_table(const PageCall& call, const std::string& command, std::string_view prefix,
-                    const PageCommands& table);
-
-// The service command files; each answers and returns true for its own keys, false for any other.
-bool run_app_command(const PageCall& call, const std::string& command);
-bool run_image_command(const PageCall& call, const std::string& command);
-bool run_menu_command(const PageCall& call, const std::string& command);
-bool run_tray_command(const PageCall& call, const std::string& command);
-bool run_path_command(const PageCall& call, const std::string& command);
-bool run_webview_command(const PageCall& call, const std::string& command);
-bool run_monitor_command(const PageCall& call, const std::string& command);
 
 } // namespace orvane::framework::detail

@@ -1,4 +1,5 @@
 #include "framework/detail/command_args.hpp"
+#include "framework/detail/facilities.hpp"
 #include "framework/detail/page_call.hpp"
 #include "framework/detail/runtime.hpp"
 #include "framework/detail/typed_args.hpp"
@@ -264,8 +265,9 @@ const PageCommands& commands() {
 
 } // namespace
 
-bool run_path_command(const PageCall& call, const std::string& command) {
-    return run_from_table(call, command, "plugin:path|", commands());
+bool run_path_command(const PageCall& call) {
+    const std::string& command = call.command;
+    return run_from_table(call, "plugin:path|", commands());
 }
 
 } // namespace orvane::framework::detail

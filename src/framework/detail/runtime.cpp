@@ -74,7 +74,7 @@ QWebEngineProfile* Runtime::profile_for(const std::optional<std::string>& user_a
     profile->setNotificationPresenter([this](std::unique_ptr<QWebEngineNotification> notification) {
         if (notifications_) {
             // Shown or not, the page gets no further word: web notifications are fire and forget here.
-            (void)notifications_->notify(notification->title(), notification->message());
+            notifications_->notify_async(notification->title(), notification->message(), {}, 0, [](const auto&) {});
         }
     });
     if (!downloads_) {
@@ -138,7 +138,29 @@ void Runtime::window_event(const std::shared_ptr<WindowSlot>& slot, WindowEvent&
 void Runtime::window_closed(const std::shared_ptr<WindowSlot>& slot) {
     slot->host = nullptr;
     std::erase(windows_, slot);
-    resources_.drop_owner(slot->label);
+    drop_pages(slot->label);
+}
+
+void Runtime::page_changed(PageBridge& bridge, const std::string& doc) {
+    events_.prune(&bridge, doc);
+    if (const auto slot = bridge.window_slot()) {
+        drop_pages(slot->label, page_key(slot->label, doc));
+    }
+}
+
+void Runtime::drop_pages(const std::string& label, const std::string& keep) {
+    const auto dropped = resources_.drop_window(label, keep);
+    if (dropped.empty()) {
+        return;
+    }
+    // What a gone page showed app-wide (a menu bar) goes with it, unless another page still holds it.
+    for (const auto kind : {std::string_view("window-menu"), std::string_view("app-menu")}) {
+        auto& shown = resources_.named(kind);
+        std::erase_if(shown, [&](const auto& entry) {
+            return std::ranges::find(dropped, entry.second) != dropped.end() &&
+                   resources_.owner_of(entry.second).empty() && (entry.second->withdraw(), true);
+        });
+    }
 }
 
 void Runtime::page_loaded(WindowHost& host, bool finished, const std::string& url) {

@@ -79,6 +79,8 @@ public:
     EventHub& events() { return events_; }
 
     void handle_message(PageBridge& bridge, const std::string& doc, const std::string& text);
+    // A window's page now runs the document `doc`: the listeners and resources of its earlier documents go.
+    void page_changed(PageBridge& bridge, const std::string& doc);
 
     std::expected<std::shared_ptr<Tray>, std::string> build_tray(TrayConfig config);
     std::shared_ptr<Tray> tray_by_id(const std::string& id) const;
@@ -102,6 +104,8 @@ public:
 
 private:
     QWebEngineProfile* profile_for(const std::optional<std::string>& user_agent);
+    // Frees what the pages of a window made (all but `keep`), and takes down the menu bars they put up.
+    void drop_pages(const std::string& label, const std::string& keep = {});
     void route(PageBridge& bridge, const std::string& doc, RuntimeMessage message);
 
     AppContext context_;

@@ -1,4 +1,5 @@
 #include "framework/detail/command_args.hpp"
+#include "framework/detail/facilities.hpp"
 #include "framework/detail/image_commands.hpp"
 #include "framework/detail/menu_model.hpp"
 #include "framework/detail/runtime.hpp"
@@ -36,6 +37,7 @@ public:
     }
 
     void on_close(ResourceTable& table) override { remove(table); }
+    std::string_view resource_kind() const override { return "tray"; }
 
     void remove(ResourceTable& table) {
         auto& trays = table.named(kTrays);
@@ -100,6 +102,8 @@ public:
     }
 
     const std::string id;
+    // The page that made it: the only remote page that may find it by id.
+    std::string creator;
     std::unique_ptr<QSystemTrayIcon> icon;
     std::shared_ptr<MenuContainerNode> menu;
     std::optional<PageChannel> handler;
@@ -111,6 +115,25 @@ public:
 std::string next_tray_id() {
     static std::uint64_t next = 1;
     return "tray-" + std::to_string(next++);
+}
+
+// A page tray by its id, for the calls that name it so; a remote page reaches only its own. Null (after answering
+// the refusal) for another page's icon; nothing found is no error.
+std::expected<std::shared_ptr<PageTray>, std::string> tray_by_id(const PageCall& call) {
+    const auto id = string_arg(call.args, "id");
+    if (!id) {
+        return std::unexpected(id.error());
+    }
+    auto& trays = call.runtime.resources().named(kTrays);
+    const auto found = trays.find(*id);
+    if (found == trays.end()) {
+        return nullptr;
+    }
+    auto tray = std::dynamic_pointer_cast<PageTray>(found->second);
+    if (call.confined && tray->creator != call.owner()) {
+        return std::unexpected("tray icon `" + *id + "` belongs to another page");
+    }
+    return tray;
 }
 
 std::shared_ptr<PageTray> tray_of(const PageCall& call) {
@@ -173,7 +196,12 @@ void tray_new(const PageCall& call) {
         return call.fail("a tray icon with id `" + tray_id + "` already exists");
     }
 
+    if (const auto admitted = call.runtime.resources().admits(call.owner(), "tray", 0); !admitted) {
+        return call.fail(admitted.error());
+    }
+
     auto tray = std::make_shared<PageTray>(tray_id, call.runtime);
+    tray->creator = call.owner();
     tray->handler = handler;
     tray->title = *title;
     tray->show_on_left = show_left->value_or(on_left->value_or(true));
@@ -189,7 +217,7 @@ void tray_new(const PageCall& call) {
                      [raw = tray.get()](QSystemTrayIcon::ActivationReason reason) { raw->activated(reason); });
     tray->icon->show();
     trays.emplace(tray_id, tray);
-    call.ok(Json::array({call.runtime.resources().add(call.owner(), tray), tray_id}));
+    call.ok(Json::array({call.runtime.resources().id_for(call.owner(), tray), tray_id}));
 }
 
 template <typename Read, typename Apply> void setter(const PageCall& call, Read read, Apply apply) {
@@ -253,24 +281,21 @@ const PageCommands& commands() {
         {"new", tray_new},
         {"get_by_id",
          [](const PageCall& c) {
-             const auto id = string_arg(c.args, "id");
-             if (!id) {
-                 return c.fail(id.error());
+             const auto tray = tray_by_id(c);
+             if (!tray) {
+                 return c.fail(tray.error());
              }
-             auto& trays = c.runtime.resources().named(kTrays);
-             const auto found = trays.find(*id);
-             c.ok(found == trays.end() ? Json() : Json(c.runtime.resources().id_for(c.owner(), found->second)));
+             const std::shared_ptr<Resource> found = *tray;
+             c.ok(found ? Json(c.runtime.resources().id_for(c.owner(), found)) : Json());
          }},
         {"remove_by_id",
          [](const PageCall& c) {
-             const auto id = string_arg(c.args, "id");
-             if (!id) {
-                 return c.fail(id.error());
+             const auto tray = tray_by_id(c);
+             if (!tray) {
+                 return c.fail(tray.error());
              }
-             auto& trays = c.runtime.resources().named(kTrays);
-             if (const auto found = trays.find(*id); found != trays.end()) {
-                 const auto tray = std::dynamic_pointer_cast<PageTray>(found->second);
-                 tray->remove(c.runtime.resources());
+             if (*tray) {
+                 (*tray)->remove(c.runtime.resources());
              }
              c.ok();
          }},
@@ -361,8 +386,9 @@ const PageCommands& commands() {
 
 } // namespace
 
-bool run_tray_command(const PageCall& call, const std::string& command) {
-    return run_from_table(call, command, "plugin:tray|", commands());
+bool run_tray_command(const PageCall& call) {
+    const std::string& command = call.command;
+    return run_from_table(call, "plugin:tray|", commands());
 }
 
 } // namespace orvane::framework::detail

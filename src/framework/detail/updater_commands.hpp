@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/app_context.hpp"
+#include "framework/detail/page_call.hpp"
 #include "framework/json.hpp"
 
 #include <cstdint>
@@ -10,8 +11,6 @@
 #include <string>
 
 namespace orvane::framework::detail {
-
-using Respond = std::function<void(bool ok, Json value)>;
 
 // "plugin:updater|check", "|download", "|install" and "|download_and_install". The network and disk work runs on a
 // worker thread; answers and progress come back on the event-loop thread.

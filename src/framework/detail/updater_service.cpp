@@ -1,7 +1,7 @@
-#include "framework/detail/updater_service.hpp"
-
 #include "framework/detail/command_args.hpp"
+#include "framework/detail/facilities.hpp"
 #include "framework/detail/page_bridge.hpp"
+#include "framework/detail/resource_table.hpp"
 #include "framework/detail/runtime.hpp"
 #include "framework/detail/updater_commands.hpp"
 
@@ -11,8 +11,53 @@ namespace orvane::framework::detail {
 
 namespace {
 
+// An update handle `check` gave a page: it belongs to that page, and the update goes when the page lets it go.
+class UpdateHandle final : public Resource {
+public:
+    UpdateHandle(UpdaterCommands& updater, std::uint64_t rid) : updater_(updater), rid_(rid) {}
+    void on_close(ResourceTable&) override { updater_.close(rid_); }
+    std::string_view resource_kind() const override { return "update"; }
+
+private:
+    UpdaterCommands& updater_;
+    std::uint64_t rid_;
+};
+
+void check(const PageCall& call, UpdaterCommands& updater) {
+    if (const auto admitted = call.runtime.resources().admits(call.owner(), "update", 0); !admitted) {
+        return call.fail(admitted.error());
+    }
+    updater.check([&updater, &runtime = call.runtime, bridge = QPointer<PageBridge>(&call.bridge), doc = call.doc,
+                   owner = call.owner(), respond = call.respond](bool ok, Json value) {
+        if (ok && value.is_object() && value.contains("rid")) {
+            const auto rid = value["rid"].get<std::uint64_t>();
+            // A page that went while the check ran never holds the handle.
+            if (!bridge || bridge->current_doc() != doc) {
+                updater.close(rid);
+                return;
+            }
+            if (const auto adopted =
+                    runtime.resources().adopt(owner, rid, std::make_shared<UpdateHandle>(updater, rid));
+                !adopted) {
+                updater.close(rid);
+                return respond(false, Json(adopted.error()));
+            }
+        }
+        respond(ok, std::move(value));
+    });
+}
+
+// Only the page that holds the handle may use it.
+bool holds(const PageCall& call, std::uint64_t rid) {
+    if (call.runtime.resources().get<UpdateHandle>(call.owner(), rid)) {
+        return true;
+    }
+    call.fail("The update is no longer available; check for updates again.");
+    return false;
+}
+
 // Progress messages go to the page's `onEvent` channel for as long as the page is there.
-std::function<void(Json)> to_channel(const ServiceCall& call, std::uint64_t channel) {
+std::function<void(Json)> to_channel(const PageCall& call, std::uint64_t channel) {
     return [bridge = QPointer<PageBridge>(&call.bridge), doc = call.doc, channel](Json message) {
         if (bridge) {
             bridge->send(doc, channel, message);
@@ -20,11 +65,14 @@ std::function<void(Json)> to_channel(const ServiceCall& call, std::uint64_t chan
     };
 }
 
-void with_progress(const ServiceCall& call, UpdaterCommands& updater, bool install_too) {
+void with_progress(const PageCall& call, UpdaterCommands& updater, bool install_too) {
     const auto rid = id_arg(call.args, "rid");
     const auto channel = channel_arg(call.args, "onEvent");
     if (!rid || !channel) {
         return call.fail(!rid ? rid.error() : channel.error());
+    }
+    if (!holds(call, *rid)) {
+        return;
     }
     install_too ? updater.download_and_install(*rid, to_channel(call, *channel), call.respond)
                 : updater.download(*rid, to_channel(call, *channel), call.respond);
@@ -32,7 +80,7 @@ void with_progress(const ServiceCall& call, UpdaterCommands& updater, bool insta
 
 } // namespace
 
-bool run_updater_command(const ServiceCall& call) {
+bool run_updater_command(const PageCall& call) {
     constexpr std::string_view prefix = "plugin:updater|";
     if (!call.command.starts_with(prefix)) {
         return false;
@@ -47,10 +95,15 @@ bool run_updater_command(const ServiceCall& call) {
         return true;
     }
     if (name == "check") {
-        updater->check(call.respond);
+        check(call, *updater);
     } else if (name == "install") {
         const auto rid = id_arg(call.args, "rid");
-        rid ? updater->install(*rid, call.respond) : call.fail(rid.error());
+        if (!rid) {
+            return call.fail(rid.error()), true;
+        }
+        if (holds(call, *rid)) {
+            updater->install(*rid, call.respond);
+        }
     } else {
         with_progress(call, *updater, name == "download_and_install");
     }

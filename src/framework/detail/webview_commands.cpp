@@ -1,4 +1,5 @@
 #include "framework/detail/command_args.hpp"
+#include "framework/detail/facilities.hpp"
 #include "framework/detail/page_call.hpp"
 #include "framework/detail/runtime.hpp"
 #include "framework/detail/window_host.hpp"
@@ -20,6 +21,7 @@ long physical(double logical, double scale) {
     return std::lround(logical * scale);
 }
 
+#ifdef ORVANE_FRAMEWORK_DEVTOOLS
 // Opens the developer tools of `host`'s page in a window of their own, or closes them when open.
 void toggle_devtools(WindowHost& host) {
     QWebEnginePage* page = host.page();
@@ -41,14 +43,16 @@ void toggle_devtools(WindowHost& host) {
     QObject::connect(view, &QObject::destroyed, page, [page] { page->setDevToolsPage(nullptr); });
     view->show();
 }
+#endif
 
 } // namespace
 
-bool run_webview_command(const PageCall& call, const std::string& command) {
+bool run_webview_command(const PageCall& call) {
+    const std::string& command = call.command;
     if (command == "plugin:webview|get_all_webviews") {
         Json list = Json::array();
         for (const auto& slot : call.runtime.window_slots()) {
-            if (slot->host) {
+            if (slot->host && call.may_reach(slot->label)) {
                 list.push_back({{"windowLabel", slot->label}, {"label", slot->label}});
             }
         }
@@ -67,8 +71,12 @@ bool run_webview_command(const PageCall& call, const std::string& command) {
         }
     } else if (command == "plugin:webview|internal_toggle_devtools") {
         if (const auto slot = webview_of(call)) {
+#ifdef ORVANE_FRAMEWORK_DEVTOOLS
             toggle_devtools(*slot->host);
             call.ok();
+#else
+            call.fail("developer tools are not part of this build");
+#endif
         }
     } else {
         return false;

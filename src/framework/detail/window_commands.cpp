@@ -1,6 +1,5 @@
-#include "framework/detail/window_commands.hpp"
-
 #include "framework/detail/command_args.hpp"
+#include "framework/detail/facilities.hpp"
 #include "framework/detail/runtime.hpp"
 #include "framework/detail/window_host.hpp"
 #include "framework/window.hpp"
@@ -94,40 +93,33 @@ const std::map<std::string, Op, std::less<>>& ops() {
 
 } // namespace
 
-bool run_window_command(Runtime& runtime, const std::shared_ptr<WindowSlot>& caller, const std::string& command,
-                        const Json& args, const Respond& respond) {
+bool run_window_command(const PageCall& call) {
     constexpr std::string_view prefix = "plugin:window|";
-    if (!command.starts_with(prefix)) {
+    if (!call.command.starts_with(prefix)) {
         return false;
     }
-    const std::string name = command.substr(prefix.size());
+    const std::string name = call.command.substr(prefix.size());
     if (name == "get_all_windows") {
         Json labels = Json::array();
-        for (const auto& slot : runtime.window_slots()) {
-            if (slot->host) {
+        for (const auto& slot : call.runtime.window_slots()) {
+            if (slot->host && call.may_reach(slot->label)) {
                 labels.push_back(slot->label);
             }
         }
-        respond(true, labels);
+        call.ok(std::move(labels));
         return true;
     }
     const auto op = ops().find(name);
     if (op == ops().end()) {
         return false;
     }
-    const auto label = optional_string_arg(args, "label");
-    if (!label) {
-        respond(false, Json(label.error()));
-        return true;
-    }
-    const auto slot = *label ? runtime.find_window(**label) : caller;
-    if (!slot || !slot->host) {
-        respond(false, Json("window not found"));
+    const auto slot = call.window_arg("label", "window not found");
+    if (!slot) {
         return true;
     }
     Window window(slot);
-    const auto result = op->second(window, *slot->host, args);
-    result ? respond(true, *result) : respond(false, Json(result.error()));
+    const auto result = op->second(window, *slot->host, call.args);
+    result ? call.ok(*result) : call.fail(result.error());
     return true;
 }
 

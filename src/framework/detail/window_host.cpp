@@ -3,6 +3,7 @@
 #include "framework/detail/page_bridge.hpp"
 #include "framework/detail/runtime.hpp"
 #include "framework/detail/window_slot.hpp"
+#include "framework/page_origin.hpp"
 #include "framework/window_event.hpp"
 
 #include <QCloseEvent>
@@ -102,12 +103,12 @@ WindowHost::WindowHost(Runtime& runtime, std::shared_ptr<WindowSlot> slot, const
     channel->registerObject(QStringLiteral("orvane"), bridge_);
     page_->setWebChannel(channel, QWebEngineScript::MainWorld);
 
-    // Pages may show desktop notifications; every other device or location request is refused rather than
-    // left pending.
+    // Desktop notifications for the pages that may use the notification service in this window (the program's
+    // own and the console's); every other origin, device or location request is refused rather than left pending.
     connect(page_, &QWebEnginePage::featurePermissionRequested, this,
             [this](const QUrl& origin, QWebEnginePage::Feature feature) {
                 page_->setFeaturePermission(origin, feature,
-                                            feature == QWebEnginePage::Notifications
+                                            feature == QWebEnginePage::Notifications && may_notify(origin)
                                                 ? QWebEnginePage::PermissionGrantedByUser
                                                 : QWebEnginePage::PermissionDeniedByUser);
             });
@@ -158,6 +159,14 @@ WindowHost::~WindowHost() {
     WindowEvent event;
     event.kind = WindowEvent::Kind::Destroyed;
     runtime_.window_event(slot_, event);
+}
+
+bool WindowHost::may_notify(const QUrl& origin) const {
+    const auto& check = runtime_.context().permission_check;
+    // The requesting origin, as a page at its root.
+    const std::string page =
+        origin.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment).toEncoded().toStdString() + "/";
+    return check && check("plugin:notification|notify", slot_->label, classify_page_origin(page));
 }
 
 const std::string& WindowHost::label() const {

@@ -39,6 +39,9 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // Whether a page of `origin` in this window may show desktop notifications.
+    bool may_notify(const QUrl& origin) const;
+
     Runtime& runtime_;
     std::shared_ptr<WindowSlot> slot_;
     QWebEngineView* view_ = nullptr;

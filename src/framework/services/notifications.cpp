@@ -3,6 +3,7 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QDBusReply>
 #include <QVariantMap>
 
@@ -51,6 +52,27 @@ std::expected<quint32, QString> Notifications::notify(const QString& title, cons
         return std::unexpected(QStringLiteral("the notification could not be shown: %1").arg(reply.errorMessage()));
     }
     return reply.arguments().constFirst().toUInt();
+}
+
+void Notifications::notify_async(const QString& title, const QString& body, const QStringList& actions,
+                                 quint32 replaces, std::function<void(std::expected<quint32, QString>)> done) {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        done(std::unexpected(QStringLiteral("no desktop session bus for notifications")));
+        return;
+    }
+    QDBusMessage call = QDBusMessage::createMethodCall(service, path, service, QStringLiteral("Notify"));
+    call << app_name_ << replaces << QString() << title << body << actions << QVariantMap() << qint32(-1);
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, call_timeout_ms), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [done = std::move(done)](QDBusPendingCallWatcher* w) {
+        w->deleteLater();
+        const QDBusMessage reply = w->reply();
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+            done(std::unexpected(QStringLiteral("the notification could not be shown: %1").arg(reply.errorMessage())));
+            return;
+        }
+        done(reply.arguments().constFirst().toUInt());
+    });
 }
 
 void Notifications::close(quint32 id) const {

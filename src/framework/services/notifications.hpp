@@ -24,6 +24,10 @@ public:
     std::expected<quint32, QString> notify(const QString& title, const QString& body, const QStringList& actions = {},
                                            quint32 replaces = 0) const;
 
+    // As `notify`, without waiting: `done` gets the answer later on this object's thread.
+    void notify_async(const QString& title, const QString& body, const QStringList& actions, quint32 replaces,
+                      std::function<void(std::expected<quint32, QString>)> done);
+
     // Asks the server to take a notification down; it answers with `closed` when it has.
     void close(quint32 id) const;
 
