@@ -6,8 +6,6 @@
 #include "framework/detail/core/service_adapters.hpp"
 #include "framework/detail/core/window_host.hpp"
 #include "framework/detail/download_saver.hpp"
-#include "framework/detail/facilities/notification.hpp"
-#include "framework/detail/facilities/updater/update_worker.hpp"
 #include "framework/page_origin.hpp"
 #include "framework/services/activation.hpp"
 #include "framework/services/deep_link.hpp"
@@ -243,7 +241,7 @@ void Runtime::shut_down() {
         delete host.data();
     }
     trays_.clear();
-    updater_.reset();
+    facility_state_.clear();
     downloads_.reset();
     shortcuts_.reset();
     shortcut_service_.reset();

@@ -39,9 +39,7 @@ namespace orvane::framework::detail {
 
 class AssetSchemeHandler;
 class DownloadSaver;
-class NotificationCenter;
 class PageBridge;
-class UpdaterCommands;
 
 struct Handlers {
     InvokeHandler invoke;
@@ -94,8 +92,15 @@ public:
     DeepLink& deep_link();
     services::Notifications* notifications() const { return notifications_.get(); }
     services::Opener* opener() const { return opener_.get(); }
-    NotificationCenter* notification_center() const { return notification_center_.get(); }
-    UpdaterCommands* updater() const { return updater_.get(); }
+    // What a facility keeps between calls (its own type), made on first use and dropped at shut-down before the
+    // services it may hold on to.
+    template <typename T, typename Make> T& facility_state(Make make) {
+        auto& held = facility_state_[std::type_index(typeid(T))];
+        if (!held) {
+            held = std::static_pointer_cast<void>(std::shared_ptr<T>(make()));
+        }
+        return *std::static_pointer_cast<T>(held);
+    }
     // What pages made: images, menus, tray icons.
     ResourceTable& resources() { return resources_; }
 
@@ -132,9 +137,8 @@ private:
     std::unique_ptr<services::GlobalShortcuts> shortcut_service_;
     std::unique_ptr<services::Notifications> notifications_;
     std::unique_ptr<services::Opener> opener_;
-    std::unique_ptr<NotificationCenter> notification_center_;
     std::unique_ptr<DownloadSaver> downloads_;
-    std::unique_ptr<UpdaterCommands> updater_;
+    std::map<std::type_index, std::shared_ptr<void>> facility_state_;
     std::unique_ptr<GlobalShortcuts> shortcuts_;
     std::unique_ptr<DeepLink> deep_link_;
     bool restart_requested_ = false;

@@ -1,6 +1,4 @@
 #include "framework/detail/core/runtime.hpp"
-#include "framework/detail/facilities/notification.hpp"
-#include "framework/detail/facilities/updater/update_worker.hpp"
 #include "framework/services/deep_link.hpp"
 #include "framework/services/global_shortcuts.hpp"
 #include "framework/services/notifications.hpp"
@@ -87,13 +85,12 @@ std::expected<bool, std::string> Runtime::init_plugins(std::unique_ptr<services:
         } else if (plugin.name == "notification") {
             notifications_ =
                 std::make_unique<services::Notifications>(QString::fromStdString(context_.identity.product_name));
-            notification_center_ = std::make_unique<NotificationCenter>(*notifications_);
         } else if (plugin.name == "opener") {
             opener_ = std::make_unique<services::Opener>([this](const QUrl& url) {
                 return context_.opener_scope && context_.opener_scope(url.toEncoded().toStdString());
             });
         } else if (plugin.name == "updater") {
-            updater_ = std::make_unique<UpdaterCommands>(context_);
+            // The updater facility makes its worker when first asked.
         } else if (plugin.name == "dialog") {
             // Dialogs need no state; the commands open them on demand.
         } else {

@@ -372,11 +372,12 @@ CommandTable notification_commands() {
     PageCommands handlers;
     for (const auto& [name, run] : commands()) {
         handlers.emplace(name, [run](const PageCall& call) {
-            auto* center = call.runtime.notification_center();
-            if (center == nullptr) {
+            auto* service = call.runtime.notifications();
+            if (service == nullptr) {
                 return call.fail("the notification service is not registered");
             }
-            run(call, *center);
+            run(call, call.runtime.facility_state<NotificationCenter>(
+                          [service] { return std::make_unique<NotificationCenter>(*service); }));
         });
     }
     return rows("notification", handlers);

@@ -83,11 +83,11 @@ void with_progress(const PageCall& call, UpdaterCommands& updater, bool install_
 CommandTable updater_commands() {
     const auto registered = [](std::function<void(const PageCall&, UpdaterCommands&)> run) {
         return [run = std::move(run)](const PageCall& call) {
-            auto* updater = call.runtime.updater();
-            if (updater == nullptr) {
+            if (!call.runtime.has_plugin("updater")) {
                 return call.fail("the updater service is not registered");
             }
-            run(call, *updater);
+            run(call, call.runtime.facility_state<UpdaterCommands>(
+                          [&call] { return std::make_unique<UpdaterCommands>(call.runtime.context()); }));
         };
     };
     return rows("updater", {
