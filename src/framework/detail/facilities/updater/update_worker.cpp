@@ -16,7 +16,7 @@ namespace orvane::framework::detail {
 
 #ifdef ORVANE_FRAMEWORK_HAS_UPDATER
 
-struct UpdaterCommands::State {
+struct UpdateWorker::State {
     updater::UpdaterConfig config;
     std::map<std::uint64_t, updater::Update> updates;
     std::map<std::uint64_t, std::shared_ptr<updater::DownloadedUpdate>> downloaded;
@@ -34,7 +34,7 @@ struct UpdaterCommands::State {
     }
 };
 
-UpdaterCommands::UpdaterCommands(const AppContext& context) : state_(std::make_shared<State>()) {
+UpdateWorker::UpdateWorker(const AppContext& context) : state_(std::make_shared<State>()) {
     state_->config = updater::default_config();
     if (!context.plugins.updater_endpoints.empty()) {
         state_->config.endpoint = updater::endpoint_for_this_platform(context.plugins.updater_endpoints.front());
@@ -48,13 +48,13 @@ UpdaterCommands::UpdaterCommands(const AppContext& context) : state_(std::make_s
     state_->receiver = new QObject();
 }
 
-UpdaterCommands::~UpdaterCommands() {
+UpdateWorker::~UpdateWorker() {
     std::lock_guard lock(state_->mutex);
     delete state_->receiver;
     state_->receiver = nullptr;
 }
 
-void UpdaterCommands::check(Respond respond) {
+void UpdateWorker::check(Respond respond) {
     std::thread([state = state_, config = state_->config, respond = std::move(respond)]() mutable {
         auto result = updater::check(config);
         state->post([state, result = std::move(result), respond = std::move(respond)] {
@@ -80,7 +80,7 @@ void UpdaterCommands::check(Respond respond) {
 
 namespace {
 
-updater::ProgressFn progress_poster(const std::shared_ptr<UpdaterCommands::State>& state,
+updater::ProgressFn progress_poster(const std::shared_ptr<UpdateWorker::State>& state,
                                     std::function<void(Json)> progress) {
     return [state, progress = std::move(progress)](const updater::DownloadEvent& event) {
         Json message;
@@ -106,7 +106,7 @@ updater::ProgressFn progress_poster(const std::shared_ptr<UpdaterCommands::State
 
 } // namespace
 
-bool UpdaterCommands::start_work(std::uint64_t rid, const Respond& respond) {
+bool UpdateWorker::start_work(std::uint64_t rid, const Respond& respond) {
     if (!state_->updates.contains(rid)) {
         respond(false, Json("The update is no longer available; check for updates again."));
         return false;
@@ -119,7 +119,7 @@ bool UpdaterCommands::start_work(std::uint64_t rid, const Respond& respond) {
     return true;
 }
 
-void UpdaterCommands::download_and_install(std::uint64_t rid, std::function<void(Json)> progress, Respond respond) {
+void UpdateWorker::download_and_install(std::uint64_t rid, std::function<void(Json)> progress, Respond respond) {
     if (!start_work(rid, respond)) {
         return;
     }
@@ -133,7 +133,7 @@ void UpdaterCommands::download_and_install(std::uint64_t rid, std::function<void
     }).detach();
 }
 
-void UpdaterCommands::download(std::uint64_t rid, std::function<void(Json)> progress, Respond respond) {
+void UpdateWorker::download(std::uint64_t rid, std::function<void(Json)> progress, Respond respond) {
     if (!start_work(rid, respond)) {
         return;
     }
@@ -156,7 +156,7 @@ void UpdaterCommands::download(std::uint64_t rid, std::function<void(Json)> prog
     }).detach();
 }
 
-void UpdaterCommands::install(std::uint64_t rid, Respond respond) {
+void UpdateWorker::install(std::uint64_t rid, Respond respond) {
     if (!state_->updates.contains(rid)) {
         return respond(false, Json("The update is no longer available; check for updates again."));
     }
@@ -179,35 +179,35 @@ void UpdaterCommands::install(std::uint64_t rid, Respond respond) {
     }).detach();
 }
 
-bool UpdaterCommands::close(std::uint64_t rid) {
+bool UpdateWorker::close(std::uint64_t rid) {
     state_->downloaded.erase(rid);
     return state_->updates.erase(rid) > 0;
 }
 
 #else
 
-struct UpdaterCommands::State {};
+struct UpdateWorker::State {};
 
-UpdaterCommands::UpdaterCommands(const AppContext&) : state_(std::make_shared<State>()) {}
-UpdaterCommands::~UpdaterCommands() = default;
+UpdateWorker::UpdateWorker(const AppContext&) : state_(std::make_shared<State>()) {}
+UpdateWorker::~UpdateWorker() = default;
 
-void UpdaterCommands::check(Respond respond) {
+void UpdateWorker::check(Respond respond) {
     respond(false, Json("The updater is not part of this build."));
 }
 
-void UpdaterCommands::download_and_install(std::uint64_t, std::function<void(Json)>, Respond respond) {
+void UpdateWorker::download_and_install(std::uint64_t, std::function<void(Json)>, Respond respond) {
     respond(false, Json("The updater is not part of this build."));
 }
 
-void UpdaterCommands::download(std::uint64_t, std::function<void(Json)>, Respond respond) {
+void UpdateWorker::download(std::uint64_t, std::function<void(Json)>, Respond respond) {
     respond(false, Json("The updater is not part of this build."));
 }
 
-void UpdaterCommands::install(std::uint64_t, Respond respond) {
+void UpdateWorker::install(std::uint64_t, Respond respond) {
     respond(false, Json("The updater is not part of this build."));
 }
 
-bool UpdaterCommands::close(std::uint64_t) {
+bool UpdateWorker::close(std::uint64_t) {
     return false;
 }
 

@@ -12,12 +12,12 @@
 
 namespace orvane::framework::detail {
 
-// "plugin:updater|check", "|download", "|install" and "|download_and_install". The network and disk work runs on a
-// worker thread; answers and progress come back on the event-loop thread.
-class UpdaterCommands {
+// The work behind the updater facility's keys (updater.cpp): the network and disk work runs on a worker thread;
+// answers and progress come back on the event-loop thread.
+class UpdateWorker {
 public:
-    explicit UpdaterCommands(const AppContext& context);
-    ~UpdaterCommands();
+    explicit UpdateWorker(const AppContext& context);
+    ~UpdateWorker();
 
     void check(Respond respond);
     void download_and_install(std::uint64_t rid, std::function<void(Json)> progress, Respond respond);

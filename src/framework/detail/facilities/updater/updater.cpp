@@ -14,16 +14,16 @@ namespace {
 // An update handle `check` gave a page: it belongs to that page, and the update goes when the page lets it go.
 class UpdateHandle final : public Resource {
 public:
-    UpdateHandle(UpdaterCommands& updater, std::uint64_t rid) : updater_(updater), rid_(rid) {}
+    UpdateHandle(UpdateWorker& updater, std::uint64_t rid) : updater_(updater), rid_(rid) {}
     void on_close(ResourceTable&) override { updater_.close(rid_); }
     std::string_view resource_kind() const override { return "update"; }
 
 private:
-    UpdaterCommands& updater_;
+    UpdateWorker& updater_;
     std::uint64_t rid_;
 };
 
-void check(const PageCall& call, UpdaterCommands& updater) {
+void check(const PageCall& call, UpdateWorker& updater) {
     if (const auto admitted = call.runtime.resources().admits(call.owner(), "update", 0); !admitted) {
         return call.fail(admitted.error());
     }
@@ -65,7 +65,7 @@ std::function<void(Json)> to_channel(const PageCall& call, std::uint64_t channel
     };
 }
 
-void with_progress(const PageCall& call, UpdaterCommands& updater, bool install_too) {
+void with_progress(const PageCall& call, UpdateWorker& updater, bool install_too) {
     const auto rid = id_arg(call.args, "rid");
     const auto channel = channel_arg(call.args, "onEvent");
     if (!rid || !channel) {
@@ -81,24 +81,24 @@ void with_progress(const PageCall& call, UpdaterCommands& updater, bool install_
 } // namespace
 
 CommandTable updater_commands() {
-    const auto registered = [](std::function<void(const PageCall&, UpdaterCommands&)> run) {
+    const auto registered = [](std::function<void(const PageCall&, UpdateWorker&)> run) {
         return [run = std::move(run)](const PageCall& call) {
             if (!call.runtime.has_plugin("updater")) {
                 return call.fail("the updater service is not registered");
             }
-            run(call, call.runtime.facility_state<UpdaterCommands>(
-                          [&call] { return std::make_unique<UpdaterCommands>(call.runtime.context()); }));
+            run(call, call.runtime.facility_state<UpdateWorker>(
+                          [&call] { return std::make_unique<UpdateWorker>(call.runtime.context()); }));
         };
     };
     return rows("updater", {
                                {"check", registered(check)},
-                               {"download", registered([](const PageCall& call, UpdaterCommands& updater) {
+                               {"download", registered([](const PageCall& call, UpdateWorker& updater) {
                                     with_progress(call, updater, false);
                                 })},
-                               {"download_and_install", registered([](const PageCall& call, UpdaterCommands& updater) {
+                               {"download_and_install", registered([](const PageCall& call, UpdateWorker& updater) {
                                     with_progress(call, updater, true);
                                 })},
-                               {"install", registered([](const PageCall& call, UpdaterCommands& updater) {
+                               {"install", registered([](const PageCall& call, UpdateWorker& updater) {
                                     const auto rid = id_arg(call.args, "rid");
                                     if (!rid) {
                                         return call.fail(rid.error());
