@@ -18,6 +18,8 @@ public:
 
     // Whether a notification server owns (or can be started for) the well-known name.
     bool available() const;
+    // As `available`, without waiting on the bus: `done` gets the answer later on this object's thread.
+    void available_async(std::function<void(bool)> done);
 
     // The server's notification id, or a text saying why nothing was shown. `actions` alternates action keys and
     // their labels; `replaces` is an id the server gave earlier, to be updated in place (0: a new notification).

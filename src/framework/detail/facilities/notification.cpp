@@ -117,8 +117,10 @@ std::expected<std::string, std::string> listener_event(const Json& args) {
     return event;
 }
 
-std::string permission(const services::Notifications& service) {
-    return service.available() ? "granted" : "denied";
+// Nothing is asked of the user: a notification server there is the permission.
+void answer_permission(const PageCall& call, services::Notifications& service) {
+    service.available_async(
+        [respond = call.respond](bool available) { respond(true, Json(available ? "granted" : "denied")); });
 }
 
 void show_one(const PageCall& call, NotificationCenter& center, bool answer_id) {
@@ -241,10 +243,13 @@ using Command = std::function<void(const PageCall&, NotificationCenter&)>;
 
 const std::map<std::string, Command, std::less<>>& commands() {
     static const std::map<std::string, Command, std::less<>> table{
-        {"is_permission_granted", [](const PageCall& c, NotificationCenter& n) { c.ok(n.service().available()); }},
-        {"request_permission", [](const PageCall& c, NotificationCenter& n) { c.ok(permission(n.service())); }},
-        {"permission_state", [](const PageCall& c, NotificationCenter& n) { c.ok(permission(n.service())); }},
-        {"check_permissions", [](const PageCall& c, NotificationCenter& n) { c.ok(permission(n.service())); }},
+        {"is_permission_granted",
+         [](const PageCall& c, NotificationCenter& n) {
+             n.service().available_async([respond = c.respond](bool available) { respond(true, Json(available)); });
+         }},
+        {"request_permission", [](const PageCall& c, NotificationCenter& n) { answer_permission(c, n.service()); }},
+        {"permission_state", [](const PageCall& c, NotificationCenter& n) { answer_permission(c, n.service()); }},
+        {"check_permissions", [](const PageCall& c, NotificationCenter& n) { answer_permission(c, n.service()); }},
         {"notify", [](const PageCall& c, NotificationCenter& n) { show_one(c, n, false); }},
         {"show", [](const PageCall& c, NotificationCenter& n) { show_one(c, n, true); }},
         {"batch", batch},
