@@ -20,7 +20,7 @@ export DEB_BUILD_MAINT_OPTIONS="hardening=+all"
 CFLAGS="$(dpkg-buildflags --get CFLAGS) $(dpkg-buildflags --get CPPFLAGS)" \
 CXXFLAGS="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)" \
 LDFLAGS="$(dpkg-buildflags --get LDFLAGS)" \
-    cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVANE_BUILD_TESTS=OFF -DORVANE_BUILD_BENCH=OFF \
+    cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVANE_BUILD_TESTS=OFF -DORVANE_BUILD_BENCH=OFF -DORVANE_DEVTOOLS=OFF \
     -DORVANE_SERVICE_HOST=api.orvane.app -DORVANE_CONSOLE_HOST=console.orvane.app "${key_option[@]}" >/dev/null
 cmake --build "$build" -j "${ORVANE_BUILD_JOBS:-4}"
 (cd "$build" && cpack --config CPackConfig.cmake -B "$out" >/dev/null)

@@ -15,7 +15,7 @@ passed=0
 failed=0
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DORVANE_SERVICE_HOST=api.orvane.test -DORVANE_CONSOLE_HOST=console.orvane.test >"$results/configure.log" 2>&1 \
+    -DORVANE_SERVICE_HOST=api.orvane.test -DORVANE_CONSOLE_HOST=console.orvane.test -DORVANE_DEVTOOLS=ON >"$results/configure.log" 2>&1 \
     || { cat "$results/configure.log"; echo "0 passed, 1 failed"; exit 1; }
 if ! cmake --build "$build" -j "$jobs" >"$results/build.log" 2>&1; then
     tail -n 80 "$results/build.log"

@@ -38,4 +38,8 @@ framework::UrlScope opener_scope() {
     };
 }
 
+framework::WindowGroup window_group() {
+    return [](std::string_view label) { return std::string(shell::window_group(label)); };
+}
+
 } // namespace orvane::config

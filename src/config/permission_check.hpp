@@ -8,5 +8,7 @@ namespace orvane::config {
 framework::PermissionCheck permission_check();
 // The link opener's URL scope: mail, telephone and http(s) addresses.
 framework::UrlScope opener_scope();
+// The permission table's window groups.
+framework::WindowGroup window_group();
 
 } // namespace orvane::config

@@ -1,7 +1,8 @@
 #include "framework/app_builder.hpp"
 
-#include "framework/detail/asset_scheme.hpp"
-#include "framework/detail/runtime.hpp"
+#include "framework/detail/core/asset_scheme.hpp"
+#include "framework/detail/core/runtime.hpp"
+#include "framework/detail/facilities/facilities.hpp"
 #include "framework/services/single_instance.hpp"
 #include "launcher/program_layout.hpp"
 
@@ -125,6 +126,7 @@ std::expected<int, std::string> run_event_loop(AppContext context, detail::Handl
         QApplication::setWindowIcon(to_icon(*context.default_window_icon));
     }
 
+    handlers.commands = detail::framework_commands();
     auto runtime = std::make_unique<detail::Runtime>(std::move(context), std::move(handlers), args.list);
     const auto primary = runtime->init_plugins(std::move(instance));
     if (!primary) {

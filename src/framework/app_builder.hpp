@@ -2,6 +2,7 @@
 
 #include "framework/app_context.hpp"
 #include "framework/app_handle.hpp"
+#include "framework/app_handlers.hpp"
 #include "framework/invoke.hpp"
 #include "framework/plugins.hpp"
 #include "framework/window.hpp"
@@ -14,9 +15,6 @@
 #include <typeindex>
 
 namespace orvane::framework {
-
-using SetupHandler = std::function<std::expected<void, std::string>(AppHandle&)>;
-using WindowEventHandler = std::function<void(Window&, WindowEvent&)>;
 
 class AppBuilder {
 public:

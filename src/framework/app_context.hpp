@@ -36,6 +36,9 @@ struct PageOrigin {
 // key ("plugin:window|show"), calling window's label, calling page's origin -> allowed?
 using PermissionCheck = std::function<bool(std::string_view key, std::string_view window_label, const PageOrigin&)>;
 using UrlScope = std::function<bool(std::string_view url)>;
+// The group of windows a label belongs to, as the permission table names them ("" for none). A remote page acts
+// only on windows of its own window's group.
+using WindowGroup = std::function<std::string(std::string_view window_label)>;
 
 struct AppContext {
     Identity identity;
@@ -46,6 +49,9 @@ struct AppContext {
     std::optional<Image> default_window_icon;
     PermissionCheck permission_check;
     UrlScope opener_scope;
+    WindowGroup window_group;
+    // Events only the program emits ("orvane://main-ready", ...): a remote page's emit of one is refused.
+    std::vector<std::string> program_events;
 };
 
 } // namespace orvane::framework

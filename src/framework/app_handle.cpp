@@ -1,7 +1,7 @@
 #include "framework/app_handle.hpp"
 
-#include "framework/detail/runtime.hpp"
-#include "framework/detail/window_host.hpp"
+#include "framework/detail/core/runtime.hpp"
+#include "framework/detail/core/window_host.hpp"
 
 #include <mutex>
 

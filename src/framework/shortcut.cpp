@@ -1,6 +1,6 @@
 #include "framework/shortcut.hpp"
 
-#include "framework/detail/shortcut_keys.hpp"
+#include "framework/detail/core/shortcut_keys.hpp"
 
 namespace orvane::framework {
 

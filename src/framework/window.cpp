@@ -1,8 +1,8 @@
 #include "framework/window.hpp"
 
-#include "framework/detail/runtime.hpp"
-#include "framework/detail/window_host.hpp"
-#include "framework/detail/window_slot.hpp"
+#include "framework/detail/core/runtime.hpp"
+#include "framework/detail/core/window_host.hpp"
+#include "framework/detail/core/window_slot.hpp"
 
 #include <QGuiApplication>
 #include <QScreen>

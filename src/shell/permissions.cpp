@@ -4,6 +4,7 @@
 #include "shell/hosts.hpp"
 #include "shell/permission_keys.hpp"
 
+#include <algorithm>
 #include <array>
 #include <stdexcept>
 
@@ -93,6 +94,19 @@ bool permission_allows(std::string_view key, std::string_view window_label, cons
         }
     }
     return false;
+}
+
+std::string_view window_group(std::string_view window_label) {
+    const auto in = [&](const std::vector<std::string>& patterns) {
+        return std::ranges::any_of(patterns, [&](const std::string& p) { return glob_match(p, window_label); });
+    };
+    if (in(local_tools_windows)) {
+        return "local-tools";
+    }
+    if (in(console_windows)) {
+        return "console-windows";
+    }
+    return {};
 }
 
 bool opener_allows(std::string_view scheme, std::string_view host, std::string_view path, std::string_view port) {

@@ -47,6 +47,10 @@ const PermissionTable& permission_table();
 // Whether a page of `origin` in the window `window_label` may call the framework command `key`.
 bool permission_allows(std::string_view key, std::string_view window_label, const PageOrigin& origin);
 
+// The window group a label belongs to, as the grants name windows: "local-tools", "console-windows", or "" for a
+// label that no grant names.
+std::string_view window_group(std::string_view window_label);
+
 // Whether the link opener may open a URL with these components (scheme without ":", port "" for the default).
 bool opener_allows(std::string_view scheme, std::string_view host, std::string_view path, std::string_view port = {});
 

@@ -16,6 +16,8 @@ from orvane_e2e.testing import expect_equal, wait_until
 
 IDENTIFIER = "app.veldaro.orvane.desktop"
 NOT_SUPPORTED = "is not supported by this program"
+# Builds made with ORVANE_DEVTOOLS let pages open their developer tools; others refuse.
+DEVTOOLS = os.environ.get("ORVANE_E2E_DEVTOOLS") == "1"
 
 
 def png(width, height, rgba):
@@ -37,7 +39,12 @@ def ok(page, command, args=None):
 
 
 def fails(page, command, args, expected):
-    """The call is refused with a text that contains `expected` (never the not-supported answer)."""
+    """The call is refused with a text that contains `expected` (never the not-supported answer). A console page
+    naming a window outside its own window group is refused that, whether or not such a window exists."""
+    if getattr(page, "confined", False) and expected in ("window not found", "webview not found"):
+        expected = "is not in this page's window group"
+    if getattr(page, "confined", False) and command == "plugin:menu|set_as_app_menu":
+        expected = "acts on every window"
     outcome, value = page.invoke(command, args)
     assert outcome == "error", f"{command} {args!r} succeeded with {value!r}"
     assert isinstance(value, str) and expected in value and NOT_SUPPORTED not in value, \
@@ -57,6 +64,7 @@ def check_setup(program):
     program.service.wait_for_path(START_PATH)
     program.start_page_released.set()
     program.console_page = program.main_page()
+    program.console_page.confined = True
     program.console_page.wait_for("document.readyState === 'complete' && !!window.__ORVANE__")
     outcome, value = program.console_page.invoke("bridge_status")
     expect_equal((outcome, value), ("error", "Command bridge_status not allowed by ACL"), "the console page is remote")
@@ -169,17 +177,21 @@ def check_paths(program):
 def check_webviews_and_developer_tools(program):
     for label, page in pages(program):
         views = ok(page, "plugin:webview|get_all_webviews")
+        # A console page sees only the web views of its own window group.
         assert {"windowLabel": "main", "label": "main"} in views and \
-            {"windowLabel": "splash", "label": "splash"} in views, views
+            ({"windowLabel": "splash", "label": "splash"} in views) == (label == "splash"), views
         expect_equal(ok(page, "plugin:webview|webview_position"), {"x": 0, "y": 0}, label)
         inner = page.evaluate("[innerWidth, innerHeight, devicePixelRatio]")
         expect_equal(ok(page, "plugin:webview|webview_size", {"label": label}),
                      {"width": round(inner[0] * inner[2]), "height": round(inner[1] * inner[2])}, label)
         title = f"^Developer Tools - {label}$"
-        ok(page, "plugin:webview|internal_toggle_devtools")
-        x11.wait_visible_count(title, 1)
-        ok(page, "plugin:webview|internal_toggle_devtools")
-        x11.wait_visible_count(title, 0)
+        if DEVTOOLS:
+            ok(page, "plugin:webview|internal_toggle_devtools")
+            x11.wait_visible_count(title, 1)
+            ok(page, "plugin:webview|internal_toggle_devtools")
+            x11.wait_visible_count(title, 0)
+        else:
+            fails(page, "plugin:webview|internal_toggle_devtools", {}, "developer tools are not part of this build")
         fails(page, "plugin:webview|webview_size", {"label": "nowhere"}, "webview not found")
         fails(page, "plugin:webview|webview_position", {"label": 5}, "invalid type for key label")
         fails(page, "plugin:webview|internal_toggle_devtools", {"label": "nowhere"}, "webview not found")
@@ -326,8 +338,9 @@ def check_menus_are_built_changed_and_popped_up(program):
         expect_equal(ok(page, "plugin:menu|is_checked", {"rid": deep_rid}), False, label)
         program.menus = getattr(program, "menus", {})
         program.menus[label] = rid
-    # The application menu goes on every window; the console page's menu bar is then the splash window's too.
-    expect_equal(ok(program.console_page, "plugin:menu|set_as_app_menu", {"rid": program.menus["main"]}), None,
+    # The application menu goes on every window: the program's own pages may set it, a console page may not.
+    fails(program.console_page, "plugin:menu|set_as_app_menu", {"rid": program.menus["main"]}, "every window")
+    expect_equal(ok(program.local_page, "plugin:menu|set_as_app_menu", {"rid": program.menus["splash"]}), None,
                  "no application menu before")
 
 

@@ -142,13 +142,13 @@ BAD_ARGUMENTS = [
     (N + "remove_listener", {"event": "notification"}, "missing required key channelId"),
     (N + "create_channel", {"id": "c"}, "missing required key name"),
     (N + "delete_channel", {"id": 3}, "invalid type for key id: expected a string"),
-    ("plugin:opener|reveal_item_in_dir", {"path": "relative/file"}, "path must be absolute: relative/file"),
-    ("plugin:opener|reveal_item_in_dir", {"path": "/no/such/file"}, "path does not exist: /no/such/file"),
     ("plugin:opener|reveal_item_in_dir", {"paths": []},
      "invalid type for key paths: expected a non-empty array of strings"),
     ("plugin:opener|reveal_item_in_dir", {}, "missing required key path"),
 ]
 LOCAL_BAD_ARGUMENTS = [
+    ("plugin:opener|reveal_item_in_dir", {"path": "relative/file"}, "path must be absolute: relative/file"),
+    ("plugin:opener|reveal_item_in_dir", {"path": "/no/such/file"}, "path does not exist: /no/such/file"),
     ("plugin:dialog|open", {"options": {"filters": [{"name": "x", "extensions": ["a b"]}]}},
      "invalid type for key options.filters: expected extensions without dots, blanks or brackets"),
     ("plugin:dialog|open", {"options": {"multiple": "yes"}}, "invalid type for key options.multiple: expected a boolean"),
@@ -159,6 +159,11 @@ LOCAL_BAD_ARGUMENTS = [
     ("plugin:updater|download", {"onEvent": 1}, "missing required key rid"),
     ("plugin:updater|install", {"rid": "1"}, "invalid type for key rid: expected a non-negative integer"),
 ]
+# A remote page learns nothing of local paths from a failed reveal: one text for every failure.
+CONSOLE_BAD_ARGUMENTS = [
+    ("plugin:opener|reveal_item_in_dir", {"path": "relative/file"}, "the items could not be revealed"),
+    ("plugin:opener|reveal_item_in_dir", {"path": "/no/such/file"}, "the items could not be revealed"),
+]
 LOCAL_TOOLS_ONLY = ["plugin:dialog|open", "plugin:dialog|save", "plugin:updater|download", "plugin:updater|install"]
 
 
@@ -166,7 +171,7 @@ def check_bad_arguments_are_refused_and_change_nothing(fx):
     ok(fx.local, N + "show", {"options": {"id": 40, "title": "stays"}})
     shown, revealed = len(fx.shown), len(fx.bus.file_manager.recorder.snapshot())
     for who, page in fx.pages():
-        for command, args, error in BAD_ARGUMENTS + (LOCAL_BAD_ARGUMENTS if who == "local" else []):
+        for command, args, error in BAD_ARGUMENTS + (LOCAL_BAD_ARGUMENTS if who == "local" else CONSOLE_BAD_ARGUMENTS):
             expect_equal(page.invoke(command, args), ("error", error), f"{who}: {command} {args!r}")
     for command in LOCAL_TOOLS_ONLY:
         expect_equal(fx.console.invoke(command, {}), ("error", f"Command {command} not allowed by ACL"), command)
@@ -267,8 +272,13 @@ def check_downloads_land_in_the_download_folder(fx):
     assert len(started) == len(cases), started
 
 
+NOTIFICATION_PERMISSION = "Notification.requestPermission()"
+
+
 def check_console_grant_holds_only_on_the_default_port(fx):
     main = fx.console
+    # The web engine's own notification permission follows the notification grant: the console host, not another port.
+    expect_equal(main.evaluate(NOTIFICATION_PERMISSION), "granted", "web notifications on the console host")
     other_port = f"https://{CONSOLE_HOST}:8443/orvane/other-port"
     main.evaluate(f"location.href = {other_port!r}; true")
     wait_until(lambda: main.evaluate("location.href") == other_port and main.evaluate("!!window.__ORVANE__"),
@@ -279,6 +289,7 @@ def check_console_grant_holds_only_on_the_default_port(fx):
                                                                                                  "handler": 1}),
                           ("plugin:opener|open_url", {"url": "https://example.com/"})]:
         expect_equal(main.invoke(command, args), ("error", f"Command {command} not allowed by ACL"), command)
+    expect_equal(main.evaluate(NOTIFICATION_PERMISSION), "denied", "web notifications on the other port")
     expect_equal(len(fx.shown), shown, "notifications from the other port")
 
 

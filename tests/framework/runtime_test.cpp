@@ -2,9 +2,9 @@
 // events across windows, window close handling and malformed bridge messages.
 #include "embed.hpp"
 #include "framework/app_builder.hpp"
-#include "framework/detail/page_bridge.hpp"
-#include "framework/detail/window_host.hpp"
-#include "framework/detail/window_slot.hpp"
+#include "framework/detail/core/page_bridge.hpp"
+#include "framework/detail/core/window_host.hpp"
+#include "framework/detail/core/window_slot.hpp"
 
 #include <QFile>
 #include <QTimer>

@@ -146,6 +146,18 @@ INSTANTIATE_TEST_SUITE_P(
                     AllowCase{"unknown_window", "plugin:event|listen", "other", local, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(WindowGroupTest, LabelsFallIntoTheGroupsTheGrantsName) {
+    for (const auto* label : {"splash", "spotlight", "bridge"}) {
+        EXPECT_EQ(window_group(label), "local-tools") << label;
+    }
+    for (const auto* label : {"main", "moxen-floating", "detached-", "detached-bridge", "detached-x-y"}) {
+        EXPECT_EQ(window_group(label), "console-windows") << label;
+    }
+    for (const auto* label : {"", "Main", "moxen-floating-2", "splash2", "detached", "other"}) {
+        EXPECT_EQ(window_group(label), "") << label;
+    }
+}
+
 TEST(OpenerScopeTest, MailTelephoneAndWebOnly) {
     EXPECT_TRUE(opener_allows("https", "example.com", "/"));
     EXPECT_TRUE(opener_allows("http", "example.com", "/a"));

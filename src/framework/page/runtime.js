@@ -30,6 +30,7 @@ function connect(attempt) {
     }
     new QWebChannel(qt.webChannelTransport, (channel) => {
         bridge = channel.objects.orvane;
+        bridge.attach(doc);
         bridge.response.connect((d, id, ok, text) => {
             if (d !== doc) return;
             const call = calls.get(id);

@@ -18,11 +18,17 @@ public:
 
     // Whether a notification server owns (or can be started for) the well-known name.
     bool available() const;
+    // As `available`, without waiting on the bus: `done` gets the answer later on this object's thread.
+    void available_async(std::function<void(bool)> done);
 
     // The server's notification id, or a text saying why nothing was shown. `actions` alternates action keys and
     // their labels; `replaces` is an id the server gave earlier, to be updated in place (0: a new notification).
     std::expected<quint32, QString> notify(const QString& title, const QString& body, const QStringList& actions = {},
                                            quint32 replaces = 0) const;
+
+    // As `notify`, without waiting: `done` gets the answer later on this object's thread.
+    void notify_async(const QString& title, const QString& body, const QStringList& actions, quint32 replaces,
+                      std::function<void(std::expected<quint32, QString>)> done);
 
     // Asks the server to take a notification down; it answers with `closed` when it has.
     void close(quint32 id) const;

@@ -1,0 +1,156 @@
+#include "framework/detail/core/resource_table.hpp"
+
+#include <atomic>
+#include <set>
+
+namespace orvane::framework::detail {
+
+namespace {
+
+constexpr char kPageSeparator = '\x1f';
+
+} // namespace
+
+std::uint64_t next_resource_id() {
+    static std::atomic<std::uint64_t> next{1};
+    return next++;
+}
+
+std::string page_key(std::string_view window_label, std::string_view doc) {
+    std::string key(window_label);
+    key += kPageSeparator;
+    key += doc;
+    return key;
+}
+
+std::string_view page_window(std::string_view page) {
+    return page.substr(0, page.find(kPageSeparator));
+}
+
+std::size_t ResourceTable::limit_of(std::string_view kind) {
+    // Far above what a page of this program uses, low enough that no page can make the process grow without end.
+    static const std::map<std::string, std::size_t, std::less<>> limits{
+        {"image", 256}, {"menu", 2048}, {"tray", 8}, {"update", 8}, {"listener", 256},
+    };
+    const auto found = limits.find(kind);
+    return found == limits.end() ? 256 : found->second;
+}
+
+ResourceTable::~ResourceTable() {
+    clear();
+}
+
+std::expected<void, std::string> ResourceTable::admits(const std::string& owner, std::string_view kind,
+                                                       std::size_t bytes, std::size_t count) const {
+    std::size_t same_kind = 0;
+    std::size_t held = 0;
+    std::set<const Resource*> counted;
+    for (const auto& [rid, entry] : entries_) {
+        if (entry.owner != owner || !counted.insert(entry.resource.get()).second) {
+            continue;
+        }
+        if (entry.resource->resource_kind() == kind) {
+            ++same_kind;
+        }
+        held += entry.resource->bytes();
+    }
+    if (same_kind + count > limit_of(kind)) {
+        return std::unexpected("this page holds too many " + std::string(kind) + " resources (at most " +
+                               std::to_string(limit_of(kind)) + ")");
+    }
+    if (bytes > kMaxBytesPerPage || held + bytes > kMaxBytesPerPage) {
+        return std::unexpected("this page's resources would take more than " +
+                               std::to_string(kMaxBytesPerPage / (1024 * 1024)) + " MiB");
+    }
+    return {};
+}
+
+std::expected<std::uint64_t, std::string> ResourceTable::add(const std::string& owner,
+                                                             std::shared_ptr<Resource> resource) {
+    const auto rid = next_resource_id();
+    if (auto added = adopt(owner, rid, std::move(resource)); !added) {
+        return std::unexpected(added.error());
+    }
+    return rid;
+}
+
+std::expected<void, std::string> ResourceTable::adopt(const std::string& owner, std::uint64_t rid,
+                                                      std::shared_ptr<Resource> resource) {
+    if (auto admitted = admits(owner, resource->resource_kind(), resource->bytes()); !admitted) {
+        return admitted;
+    }
+    entries_.emplace(rid, Entry{owner, std::move(resource)});
+    return {};
+}
+
+std::uint64_t ResourceTable::id_for(const std::string& owner, const std::shared_ptr<Resource>& resource) {
+    for (const auto& [rid, entry] : entries_) {
+        if (entry.owner == owner && entry.resource == resource) {
+            return rid;
+        }
+    }
+    const auto rid = next_resource_id();
+    entries_.emplace(rid, Entry{owner, resource});
+    return rid;
+}
+
+std::shared_ptr<Resource> ResourceTable::find(const std::string& owner, std::uint64_t rid) const {
+    const auto found = entries_.find(rid);
+    if (found == entries_.end() || found->second.owner != owner) {
+        return nullptr;
+    }
+    return found->second.resource;
+}
+
+std::string ResourceTable::owner_of(const std::shared_ptr<Resource>& resource) const {
+    for (const auto& [rid, entry] : entries_) {
+        if (entry.resource == resource) {
+            return entry.owner;
+        }
+    }
+    return {};
+}
+
+bool ResourceTable::close(const std::string& owner, std::uint64_t rid) {
+    const auto found = entries_.find(rid);
+    if (found == entries_.end() || found->second.owner != owner) {
+        return false;
+    }
+    auto resource = std::move(found->second.resource);
+    entries_.erase(found);
+    resource->on_close(*this);
+    return true;
+}
+
+std::vector<std::shared_ptr<Resource>> ResourceTable::drop_window(std::string_view window_label,
+                                                                  std::string_view keep) {
+    std::vector<std::pair<std::string, std::uint64_t>> ids;
+    for (const auto& [rid, entry] : entries_) {
+        if (page_window(entry.owner) == window_label && (keep.empty() || entry.owner != keep)) {
+            ids.emplace_back(entry.owner, rid);
+        }
+    }
+    std::vector<std::shared_ptr<Resource>> dropped;
+    for (const auto& [owner, rid] : ids) {
+        if (const auto resource = find(owner, rid)) {
+            dropped.push_back(resource);
+            close(owner, rid);
+        }
+    }
+    return dropped;
+}
+
+void ResourceTable::clear() {
+    entries_.clear();
+    named_.clear();
+}
+
+std::map<std::string, std::shared_ptr<Resource>, std::less<>>& ResourceTable::named(std::string_view kind) {
+    const auto found = named_.find(kind);
+    if (found != named_.end()) {
+        return found->second;
+    }
+    return named_[std::string(kind)];
+}
+
+} // namespace orvane::framework::detail

@@ -1,0 +1,257 @@
+#include "framework/detail/core/runtime.hpp"
+
+#include "framework/detail/core/asset_scheme.hpp"
+#include "framework/detail/core/page_bridge.hpp"
+#include "framework/detail/core/page_script.hpp"
+#include "framework/detail/core/service_adapters.hpp"
+#include "framework/detail/core/window_host.hpp"
+#include "framework/detail/download_saver.hpp"
+#include "framework/page_origin.hpp"
+#include "framework/services/activation.hpp"
+#include "framework/services/deep_link.hpp"
+#include "framework/services/global_shortcuts.hpp"
+#include "framework/services/notifications.hpp"
+#include "framework/services/opener.hpp"
+#include "framework/services/single_instance.hpp"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QMetaObject>
+#include <QWebEngineNotification>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineUrlScheme>
+
+namespace orvane::framework::detail {
+
+Runtime::Runtime(AppContext context, Handlers handlers, QStringList args)
+    : context_(std::move(context)), handlers_(std::move(handlers)), commands_(handlers_.commands),
+      args_(std::move(args)) {
+    page_script_ = page_script(has_plugin("opener"));
+    AppHandle::set_live(this);
+}
+
+Runtime::~Runtime() {
+    // First of all: threads that outlive the event loop (the bridge daemon) must stop reaching this object.
+    AppHandle::set_live(nullptr);
+    shut_down();
+}
+
+bool Runtime::has_plugin(const std::string& name) const {
+    return std::ranges::any_of(handlers_.plugins, [&](const Plugin& p) { return p.name == name; });
+}
+
+std::shared_ptr<WindowSlot> Runtime::find_window(const std::string& label) const {
+    for (const auto& slot : windows_) {
+        if (slot->label == label && slot->host) {
+            return slot;
+        }
+    }
+    return nullptr;
+}
+
+QWebEngineProfile* Runtime::profile_for(const std::optional<std::string>& user_agent) {
+    const std::string key = user_agent.value_or("");
+    if (const auto found = profiles_.find(key); found != profiles_.end()) {
+        return found->second;
+    }
+    // One persistent profile per user agent: windows with the same agent share cookies and storage.
+    QString name = QStringLiteral("default");
+    if (user_agent) {
+        name =
+            QStringLiteral("ua-") +
+            QString::fromLatin1(
+                QCryptographicHash::hash(QByteArray::fromStdString(key), QCryptographicHash::Sha256).toHex().left(16));
+    }
+    auto* profile = new QWebEngineProfile(name, this);
+    if (user_agent) {
+        profile->setHttpUserAgent(QString::fromStdString(*user_agent));
+    }
+    auto* handler = new AssetSchemeHandler(context_.assets, context_.csp, profile);
+    profile->installUrlSchemeHandler(QByteArray(kAppScheme.data(), static_cast<qsizetype>(kAppScheme.size())), handler);
+    profile->setNotificationPresenter([this](std::unique_ptr<QWebEngineNotification> notification) {
+        if (notifications_) {
+            // Shown or not, the page gets no further word: web notifications are fire and forget here.
+            notifications_->notify_async(notification->title(), notification->message(), {}, 0, [](const auto&) {});
+        }
+    });
+    if (!downloads_) {
+        downloads_ = std::make_unique<DownloadSaver>(notifications_.get());
+    }
+    downloads_->watch(profile);
+    profiles_.emplace(key, profile);
+    return profile;
+}
+
+std::expected<std::shared_ptr<Window>, std::string> Runtime::build_window(WindowConfig config) {
+    if (config.label.empty()) {
+        return std::unexpected("a window label must not be empty");
+    }
+    if (find_window(config.label)) {
+        return std::unexpected("a window with label `" + config.label + "` already exists");
+    }
+    QUrl url;
+    if (config.url.kind == WebviewUrl::Kind::External) {
+        url = QUrl(QString::fromStdString(config.url.value));
+        if (!url.isValid() || url.isRelative()) {
+            return std::unexpected("invalid window URL `" + config.url.value + "`");
+        }
+    } else {
+        std::string path = config.url.value;
+        while (!path.empty() && path.front() == '/') {
+            path.erase(path.begin());
+        }
+        url = QUrl(QStringLiteral("%1://%2/%3")
+                       .arg(QString::fromUtf8(kAppScheme.data(), static_cast<qsizetype>(kAppScheme.size())),
+                            QString::fromUtf8(kAppHost.data(), static_cast<qsizetype>(kAppHost.size())),
+                            QString::fromStdString(path)));
+        if (!url.isValid()) {
+            return std::unexpected("invalid app path `" + config.url.value + "`");
+        }
+    }
+    std::erase_if(windows_, [&](const auto& slot) { return slot->label == config.label; });
+    auto slot = std::make_shared<WindowSlot>(WindowSlot{config.label, nullptr, this});
+    auto* host = new WindowHost(*this, slot, config, profile_for(config.user_agent), page_script_);
+    slot->host = host;
+    windows_.push_back(slot);
+    std::erase_if(hosts_, [](const QPointer<WindowHost>& alive) { return alive.isNull(); });
+    hosts_.emplace_back(host);
+    host->load(url);
+    if (config.visible) {
+        host->show();
+        if (config.focused) {
+            host->activateWindow();
+        }
+    }
+    return std::make_shared<Window>(slot);
+}
+
+void Runtime::window_event(const std::shared_ptr<WindowSlot>& slot, WindowEvent& event) {
+    if (handlers_.window_event) {
+        Window window(slot);
+        handlers_.window_event(window, event);
+    }
+}
+
+void Runtime::window_closed(const std::shared_ptr<WindowSlot>& slot) {
+    slot->host = nullptr;
+    std::erase(windows_, slot);
+    drop_pages(slot->label);
+}
+
+void Runtime::page_changed(PageBridge& bridge, const std::string& doc) {
+    events_.prune(&bridge, doc);
+    if (const auto slot = bridge.window_slot()) {
+        drop_pages(slot->label, page_key(slot->label, doc));
+    }
+}
+
+void Runtime::drop_pages(const std::string& label, const std::string& keep) {
+    const auto dropped = resources_.drop_window(label, keep);
+    if (dropped.empty()) {
+        return;
+    }
+    // What a gone page showed app-wide (a menu bar) goes with it, unless another page still holds it.
+    for (const auto kind : {std::string_view("window-menu"), std::string_view("app-menu")}) {
+        auto& shown = resources_.named(kind);
+        std::erase_if(shown, [&](const auto& entry) {
+            return std::ranges::find(dropped, entry.second) != dropped.end() &&
+                   resources_.owner_of(entry.second).empty() && (entry.second->withdraw(), true);
+        });
+    }
+}
+
+void Runtime::page_loaded(WindowHost& host, bool finished, const std::string& url) {
+    if (!host.page_load_handler()) {
+        return;
+    }
+    for (const auto& slot : windows_) {
+        if (slot->host.data() == &host) {
+            Window window(slot);
+            host.page_load_handler()(
+                window, PageLoadEvent{finished ? PageLoadEvent::Kind::Finished : PageLoadEvent::Kind::Started, url});
+            return;
+        }
+    }
+}
+
+void Runtime::post_emit(std::string event, Json payload, std::optional<std::string> target) {
+    QMetaObject::invokeMethod(
+        this,
+        [this, event = std::move(event), payload = std::move(payload), target = std::move(target)] {
+            events_.deliver(event, payload, target);
+        },
+        Qt::QueuedConnection);
+}
+
+std::expected<std::shared_ptr<Tray>, std::string> Runtime::build_tray(TrayConfig config) {
+    if (config.id.empty()) {
+        return std::unexpected("a tray icon id must not be empty");
+    }
+    if (trays_.contains(config.id)) {
+        return std::unexpected("a tray icon with id `" + config.id + "` already exists");
+    }
+    auto tray = make_tray(handle(), std::move(config));
+    if (!tray) {
+        return std::unexpected(tray.error());
+    }
+    trays_.emplace((*tray)->id(), *tray);
+    return *tray;
+}
+
+std::shared_ptr<Tray> Runtime::tray_by_id(const std::string& id) const {
+    const auto found = trays_.find(id);
+    return found == trays_.end() ? nullptr : found->second;
+}
+
+GlobalShortcuts& Runtime::shortcuts() {
+    if (!shortcuts_) {
+        shortcuts_ = make_shortcuts(shortcut_service_.get());
+    }
+    return *shortcuts_;
+}
+
+DeepLink& Runtime::deep_link() {
+    if (!deep_link_) {
+        deep_link_ = make_deep_link(*this, deep_link_service_.get());
+    }
+    return *deep_link_;
+}
+
+void Runtime::prepare_activation(WindowHost& host) {
+    services::prepare_activation(host, activation_token_);
+}
+
+void Runtime::request_exit(int code) {
+    QCoreApplication::exit(code);
+}
+
+void Runtime::request_restart() {
+    restart_requested_ = true;
+    QCoreApplication::exit(0);
+}
+
+void Runtime::shut_down() {
+    resources_.clear();
+    windows_.clear();
+    const auto hosts = std::move(hosts_);
+    hosts_.clear();
+    for (const auto& host : hosts) {
+        delete host.data();
+    }
+    trays_.clear();
+    facility_state_.clear();
+    downloads_.reset();
+    shortcuts_.reset();
+    shortcut_service_.reset();
+    deep_link_.reset();
+    deep_link_service_.reset();
+    single_instance_.reset();
+    for (auto& [key, profile] : profiles_) {
+        delete profile;
+    }
+    profiles_.clear();
+}
+
+} // namespace orvane::framework::detail

@@ -1,0 +1,71 @@
+#include "framework/detail/core/dispatch.hpp"
+#include "framework/detail/core/page_bridge.hpp"
+#include "framework/detail/core/runtime.hpp"
+#include "framework/detail/core/window_host.hpp"
+#include "framework/invoke.hpp"
+#include "framework/page_origin.hpp"
+#include "framework/window.hpp"
+
+#include <QPointer>
+#include <QWebEnginePage>
+#include <exception>
+
+namespace orvane::framework::detail {
+
+void Runtime::handle_message(PageBridge& bridge, const std::string& doc, const std::string& text) {
+    auto decoded = decode_runtime_message(text);
+    if (!decoded) {
+        if (decoded.error().callback) {
+            bridge.answer(doc, *decoded.error().callback, false, Json(decoded.error().text));
+        }
+        return;
+    }
+    route(bridge, doc, std::move(*decoded));
+}
+
+void Runtime::route(PageBridge& bridge, const std::string& doc, RuntimeMessage message) {
+    const auto slot = bridge.window_slot();
+    if (!slot || !slot->host) {
+        // A page can outlive its window by a turn of the event loop; it gets a refusal, never silence.
+        const std::string label = slot ? slot->label : std::string();
+        bridge.answer(doc, message.callback, false, Json("window `" + label + "` no longer exists"));
+        return;
+    }
+    QPointer<PageBridge> guard(&bridge);
+    const auto callback = message.callback;
+    Respond respond = [this, guard, doc, callback](bool ok, Json value) {
+        // A restart leaves the asking page unanswered; the process is about to go.
+        if (guard && !restart_requested_) {
+            guard->answer(doc, callback, ok, value);
+        }
+    };
+    const PageOrigin origin = classify_page_origin(slot->host->page()->url().toEncoded().toStdString());
+    const std::string refused = "Command " + message.cmd + " not allowed by ACL";
+
+    try {
+        if (message.cmd.starts_with("plugin:")) {
+            if (!context_.permission_check || !context_.permission_check(message.cmd, slot->label, origin)) {
+                respond(false, Json(refused));
+                return;
+            }
+            commands_.run(*this, bridge, doc, slot, message, respond);
+            return;
+        }
+        if (origin.kind != PageOrigin::Kind::Local) {
+            respond(false, Json(refused));
+            return;
+        }
+        AppHandle app = handle();
+        Invoke invoke(message.cmd, message.bytes_payload ? Json() : std::move(message.payload), message.bytes_payload,
+                      std::make_shared<Window>(slot), app, respond);
+        const bool known = handlers_.invoke && handlers_.invoke(invoke);
+        if (!known && !invoke.answered()) {
+            invoke.reject("Command " + message.cmd + " not found");
+        }
+    } catch (const std::exception& error) {
+        // A command body must not take the event loop down with it.
+        respond(false, Json(std::string("internal error: ") + error.what()));
+    }
+}
+
+} // namespace orvane::framework::detail

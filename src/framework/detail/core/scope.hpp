@@ -1,0 +1,23 @@
+#pragma once
+
+#include "framework/app_context.hpp"
+#include "framework/detail/core/command.hpp"
+#include "framework/json.hpp"
+
+#include <optional>
+#include <string>
+
+namespace orvane::framework::detail {
+
+// Whether two windows belong to the same window group. Without a group table every window is a group of its own.
+bool same_window_group(const AppContext& context, const std::string& a, const std::string& b);
+
+// The scope rule for a remote page in the window `caller`: the refusal when the command names, by the argument its
+// target reads, a window or web view outside the caller's window group, or acts on every window at once.
+std::optional<std::string> scope_refusal(const AppContext& context, const std::string& caller, const Command& command,
+                                         const Json& args);
+
+// Events that only the program itself emits; a remote page may not send them.
+bool is_program_event(const AppContext& context, const std::string& event);
+
+} // namespace orvane::framework::detail

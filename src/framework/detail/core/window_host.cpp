@@ -1,0 +1,225 @@
+#include "framework/detail/core/window_host.hpp"
+
+#include "framework/detail/core/page_bridge.hpp"
+#include "framework/detail/core/runtime.hpp"
+#include "framework/detail/core/window_slot.hpp"
+#include "framework/page_origin.hpp"
+#include "framework/window_event.hpp"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QScreen>
+#include <QThread>
+#include <QVBoxLayout>
+#include <QWebChannel>
+#include <QWebEngineLoadingInfo>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+#include <QWebEngineSettings>
+#include <QWebEngineView>
+
+namespace orvane::framework::detail {
+
+namespace {
+
+// Remembers where the main frame is heading: when a load starts, url() still names the page being left.
+class Page final : public QWebEnginePage {
+public:
+    using QWebEnginePage::QWebEnginePage;
+    QUrl heading() const { return heading_; }
+
+protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool is_main_frame) override {
+        if (is_main_frame) {
+            heading_ = url;
+        }
+        return QWebEnginePage::acceptNavigationRequest(url, type, is_main_frame);
+    }
+
+private:
+    QUrl heading_;
+};
+
+QColor to_qcolor(const Rgba& c) {
+    return QColor(c.red, c.green, c.blue, c.alpha);
+}
+
+QSize logical(LogicalSize size) {
+    return QSize(static_cast<int>(size.width + 0.5), static_cast<int>(size.height + 0.5));
+}
+
+} // namespace
+
+WindowHost::WindowHost(Runtime& runtime, std::shared_ptr<WindowSlot> slot, const WindowConfig& config,
+                       QWebEngineProfile* profile, const QString& page_script)
+    : QWidget(nullptr), runtime_(runtime), slot_(std::move(slot)), on_page_load_(config.on_page_load) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QString::fromStdString(config.title));
+    Qt::WindowFlags flags = Qt::Window;
+    if (!config.decorations) {
+        flags |= Qt::FramelessWindowHint;
+    }
+    if (config.always_on_top) {
+        flags |= Qt::WindowStaysOnTopHint;
+    }
+    if (config.skip_taskbar) {
+        flags = (flags & ~Qt::Window) | Qt::Tool;
+    }
+    setWindowFlags(flags);
+
+    page_ = new Page(profile, this);
+    view_ = new QWebEngineView(this);
+    view_->setPage(page_);
+    page_->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+    if (config.transparent) {
+        setAttribute(Qt::WA_TranslucentBackground);
+        page_->setBackgroundColor(Qt::transparent);
+    } else if (config.background_color) {
+        const QColor color = to_qcolor(*config.background_color);
+        QPalette palette = this->palette();
+        palette.setColor(QPalette::Window, color);
+        setPalette(palette);
+        setAutoFillBackground(true);
+        page_->setBackgroundColor(color);
+    }
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(view_);
+
+    if (!page_script.isEmpty()) {
+        QWebEngineScript script;
+        script.setName(QStringLiteral("orvane-runtime"));
+        script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+        script.setWorldId(QWebEngineScript::MainWorld);
+        script.setRunsOnSubFrames(false);
+        script.setSourceCode(page_script);
+        page_->scripts().insert(script);
+    }
+    bridge_ = new PageBridge(runtime_, slot_, page_);
+    auto* channel = new QWebChannel(page_);
+    channel->registerObject(QStringLiteral("orvane"), bridge_);
+    page_->setWebChannel(channel, QWebEngineScript::MainWorld);
+
+    // Desktop notifications for the pages that may use the notification service in this window (the program's
+    // own and the console's); every other origin, device or location request is refused rather than left pending.
+    connect(page_, &QWebEnginePage::featurePermissionRequested, this,
+            [this](const QUrl& origin, QWebEnginePage::Feature feature) {
+                page_->setFeaturePermission(origin, feature,
+                                            feature == QWebEnginePage::Notifications && may_notify(origin)
+                                                ? QWebEnginePage::PermissionGrantedByUser
+                                                : QWebEnginePage::PermissionDeniedByUser);
+            });
+    connect(page_, &QWebEnginePage::loadStarted, this, [this] {
+        runtime_.page_loaded(*this, false, static_cast<Page*>(page_)->heading().toEncoded().toStdString());
+    });
+    connect(page_, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
+        // A failed load commits an error page; a stopped one (replaced by another load) commits nothing.
+        if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus ||
+            (info.status() == QWebEngineLoadingInfo::LoadFailedStatus && info.isErrorPage())) {
+            committed_ = true;
+        }
+        if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus) {
+            // The page shows the engine's error page; the reason is only here.
+            qWarning("window %s: loading %s failed: %s (code %d)", slot_->label.c_str(),
+                     qPrintable(info.url().toDisplayString(QUrl::RemoveQuery | QUrl::RemoveUserInfo)),
+                     qPrintable(info.errorString()), info.errorCode());
+        }
+    });
+    connect(page_, &QWebEnginePage::loadFinished, this,
+            [this](bool) { runtime_.page_loaded(*this, true, page_->url().toEncoded().toStdString()); });
+
+    const QSize inner = logical(config.inner_size);
+    resize(inner);
+    if (config.min_inner_size) {
+        setMinimumSize(logical(*config.min_inner_size));
+    }
+    if (!config.resizable) {
+        setFixedSize(inner);
+    }
+    if (config.center) {
+        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+            QRect frame(QPoint(0, 0), inner);
+            frame.moveCenter(screen->availableGeometry().center());
+            move(frame.topLeft());
+        }
+    }
+    if (!config.focused) {
+        setAttribute(Qt::WA_ShowWithoutActivating);
+    }
+}
+
+WindowHost::~WindowHost() {
+    runtime_.window_closed(slot_);
+    // The view must go before the page it shows, and both before the profile the runtime owns.
+    delete view_;
+    delete page_;
+    WindowEvent event;
+    event.kind = WindowEvent::Kind::Destroyed;
+    runtime_.window_event(slot_, event);
+}
+
+bool WindowHost::may_notify(const QUrl& origin) const {
+    const auto& check = runtime_.context().permission_check;
+    // The requesting origin, as a page at its root.
+    const std::string page =
+        origin.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment).toEncoded().toStdString() + "/";
+    return check && check("plugin:notification|notify", slot_->label, classify_page_origin(page));
+}
+
+const std::string& WindowHost::label() const {
+    return slot_->label;
+}
+
+void WindowHost::load(const QUrl& url) {
+    page_->load(url);
+}
+
+void WindowHost::closeEvent(QCloseEvent* event) {
+    WindowEvent window_event;
+    window_event.kind = WindowEvent::Kind::CloseRequested;
+    runtime_.window_event(slot_, window_event);
+    if (window_event.close_prevented()) {
+        event->ignore();
+    } else {
+        event->accept();
+        // The widget itself goes at the next turn of the event loop; the window is gone for callers now.
+        runtime_.window_closed(slot_);
+        if (QThread::currentThread()->loopLevel() == 0) {
+            // Closed before the event loop runs (during setup): Qt keeps the deletion it defers on close for a
+            // loop level that never comes, and the widget and its page would live on without their window.
+            setAttribute(Qt::WA_DeleteOnClose, false);
+            QMetaObject::invokeMethod(
+                &runtime_, [host = QPointer<WindowHost>(this)] { delete host.data(); }, Qt::QueuedConnection);
+        }
+    }
+}
+
+void WindowHost::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange) {
+        WindowEvent window_event;
+        window_event.kind = isActiveWindow() ? WindowEvent::Kind::Focused : WindowEvent::Kind::Blurred;
+        runtime_.window_event(slot_, window_event);
+    }
+}
+
+void WindowHost::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    WindowEvent window_event;
+    window_event.kind = WindowEvent::Kind::Moved;
+    runtime_.window_event(slot_, window_event);
+}
+
+void WindowHost::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    WindowEvent window_event;
+    window_event.kind = WindowEvent::Kind::Resized;
+    runtime_.window_event(slot_, window_event);
+}
+
+} // namespace orvane::framework::detail

@@ -1,0 +1,86 @@
+#include "framework/detail/core/command_args.hpp"
+#include "framework/detail/core/page_call.hpp"
+#include "framework/detail/core/resource_table.hpp"
+#include "framework/detail/core/runtime.hpp"
+#include "framework/detail/facilities/facilities.hpp"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QtGlobal>
+
+namespace orvane::framework::detail {
+
+namespace {
+
+// How the running copy was installed: "appimage" when started from an AppImage, "deb" when a Debian package
+// owns the executable, otherwise null (a build run in place).
+Json bundle_type() {
+    const QString executable = QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath();
+    if (!qEnvironmentVariable("APPIMAGE").isEmpty() && !qEnvironmentVariable("APPDIR").isEmpty() &&
+        executable.startsWith(qEnvironmentVariable("APPDIR"))) {
+        return "appimage";
+    }
+    QFile list(QStringLiteral("/var/lib/dpkg/info/orvane-desktop.list"));
+    if (list.open(QIODevice::ReadOnly)) {
+        while (!list.atEnd()) {
+            const QString line = QString::fromUtf8(list.readLine()).trimmed();
+            if (!line.isEmpty() && QFileInfo(line).canonicalFilePath() == executable) {
+                return "deb";
+            }
+        }
+    }
+    return Json();
+}
+
+// A listener for the application events of mobile systems (the back button); no such event occurs here, so the
+// registration is only kept for its removal, and goes with its page.
+class AppListener final : public Resource {
+public:
+    AppListener(std::string event, std::uint64_t channel) : event(std::move(event)), channel(channel) {}
+    std::string_view resource_kind() const override { return "listener"; }
+    const std::string event;
+    const std::uint64_t channel;
+};
+
+void register_listener(const PageCall& call) {
+    const auto event = string_arg(call.args, "event");
+    const auto handler = channel_arg(call.args, "handler");
+    if (!event || !handler) {
+        return call.fail(!event ? event.error() : handler.error());
+    }
+    const auto added = call.runtime.resources().add(call.owner(), std::make_shared<AppListener>(*event, *handler));
+    added ? call.ok() : call.fail(added.error());
+}
+
+void remove_listener(const PageCall& call) {
+    const auto event = string_arg(call.args, "event");
+    const auto channel = id_arg(call.args, "channelId");
+    if (!event || !channel) {
+        return call.fail(!event ? event.error() : channel.error());
+    }
+    for (const auto& [rid, listener] : call.runtime.resources().all<AppListener>(call.owner())) {
+        if (listener->event == *event && listener->channel == *channel) {
+            call.runtime.resources().close(call.owner(), rid);
+            break;
+        }
+    }
+    call.ok();
+}
+
+} // namespace
+
+CommandTable app_commands() {
+    return rows("app", {
+                           {"version", [](const PageCall& c) { c.ok(c.runtime.context().identity.version); }},
+                           {"name", [](const PageCall& c) { c.ok(c.runtime.context().identity.product_name); }},
+                           {"identifier", [](const PageCall& c) { c.ok(c.runtime.context().identity.identifier); }},
+                           {"supports_multiple_windows", [](const PageCall& c) { c.ok(true); }},
+                           {"bundle_type", [](const PageCall& c) { c.ok(bundle_type()); }},
+                           {"framework_version", [](const PageCall& c) { c.ok(std::string(qVersion())); }},
+                           {"register_listener", register_listener},
+                           {"remove_listener", remove_listener},
+                       });
+}
+
+} // namespace orvane::framework::detail

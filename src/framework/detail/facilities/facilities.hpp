@@ -1,0 +1,28 @@
+#pragma once
+
+#include "framework/detail/core/command.hpp"
+
+namespace orvane::framework::detail {
+
+// Each facility's keys, one row each; found by the service name the key carries.
+CommandTable app_commands();
+CommandTable deep_link_commands();
+CommandTable dialog_commands();
+CommandTable event_commands();
+CommandTable image_commands();
+CommandTable menu_commands();
+CommandTable notification_commands();
+CommandTable opener_commands();
+CommandTable path_commands();
+CommandTable resources_commands();
+CommandTable tray_commands();
+CommandTable updater_commands();
+CommandTable webview_commands();
+CommandTable window_commands();
+// The window service's monitor, cursor, theme and mobile-only queries (in the window facility's folder).
+CommandTable monitor_commands();
+
+// Every framework command of this program.
+CommandTable framework_commands();
+
+} // namespace orvane::framework::detail

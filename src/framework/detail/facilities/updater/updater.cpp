@@ -1,0 +1,113 @@
+#include "framework/detail/core/command_args.hpp"
+#include "framework/detail/core/page_bridge.hpp"
+#include "framework/detail/core/resource_table.hpp"
+#include "framework/detail/core/runtime.hpp"
+#include "framework/detail/facilities/facilities.hpp"
+#include "framework/detail/facilities/updater/update_worker.hpp"
+
+#include <QPointer>
+
+namespace orvane::framework::detail {
+
+namespace {
+
+// An update handle `check` gave a page: it belongs to that page, and the update goes when the page lets it go.
+class UpdateHandle final : public Resource {
+public:
+    UpdateHandle(UpdateWorker& updater, std::uint64_t rid) : updater_(updater), rid_(rid) {}
+    void on_close(ResourceTable&) override { updater_.close(rid_); }
+    std::string_view resource_kind() const override { return "update"; }
+
+private:
+    UpdateWorker& updater_;
+    std::uint64_t rid_;
+};
+
+void check(const PageCall& call, UpdateWorker& updater) {
+    if (const auto admitted = call.runtime.resources().admits(call.owner(), "update", 0); !admitted) {
+        return call.fail(admitted.error());
+    }
+    updater.check([&updater, &runtime = call.runtime, bridge = QPointer<PageBridge>(&call.bridge), doc = call.doc,
+                   owner = call.owner(), respond = call.respond](bool ok, Json value) {
+        if (ok && value.is_object() && value.contains("rid")) {
+            const auto rid = value["rid"].get<std::uint64_t>();
+            // A page that went while the check ran never holds the handle.
+            if (!bridge || bridge->current_doc() != doc) {
+                updater.close(rid);
+                return;
+            }
+            if (const auto adopted =
+                    runtime.resources().adopt(owner, rid, std::make_shared<UpdateHandle>(updater, rid));
+                !adopted) {
+                updater.close(rid);
+                return respond(false, Json(adopted.error()));
+            }
+        }
+        respond(ok, std::move(value));
+    });
+}
+
+// Only the page that holds the handle may use it.
+bool holds(const PageCall& call, std::uint64_t rid) {
+    if (call.runtime.resources().get<UpdateHandle>(call.owner(), rid)) {
+        return true;
+    }
+    call.fail("The update is no longer available; check for updates again.");
+    return false;
+}
+
+// Progress messages go to the page's `onEvent` channel for as long as the page is there.
+std::function<void(Json)> to_channel(const PageCall& call, std::uint64_t channel) {
+    return [bridge = QPointer<PageBridge>(&call.bridge), doc = call.doc, channel](Json message) {
+        if (bridge) {
+            bridge->send(doc, channel, message);
+        }
+    };
+}
+
+void with_progress(const PageCall& call, UpdateWorker& updater, bool install_too) {
+    const auto rid = id_arg(call.args, "rid");
+    const auto channel = channel_arg(call.args, "onEvent");
+    if (!rid || !channel) {
+        return call.fail(!rid ? rid.error() : channel.error());
+    }
+    if (!holds(call, *rid)) {
+        return;
+    }
+    install_too ? updater.download_and_install(*rid, to_channel(call, *channel), call.respond)
+                : updater.download(*rid, to_channel(call, *channel), call.respond);
+}
+
+} // namespace
+
+CommandTable updater_commands() {
+    const auto registered = [](std::function<void(const PageCall&, UpdateWorker&)> run) {
+        return [run = std::move(run)](const PageCall& call) {
+            if (!call.runtime.has_plugin("updater")) {
+                return call.fail("the updater service is not registered");
+            }
+            run(call, call.runtime.facility_state<UpdateWorker>(
+                          [&call] { return std::make_unique<UpdateWorker>(call.runtime.context()); }));
+        };
+    };
+    return rows("updater", {
+                               {"check", registered(check)},
+                               {"download", registered([](const PageCall& call, UpdateWorker& updater) {
+                                    with_progress(call, updater, false);
+                                })},
+                               {"download_and_install", registered([](const PageCall& call, UpdateWorker& updater) {
+                                    with_progress(call, updater, true);
+                                })},
+                               {"install", registered([](const PageCall& call, UpdateWorker& updater) {
+                                    const auto rid = id_arg(call.args, "rid");
+                                    if (!rid) {
+                                        return call.fail(rid.error());
+                                    }
+                                    if (holds(call, *rid)) {
+                                        updater.install(*rid, call.respond);
+                                    }
+                                })},
+                           });
+}
+
+} // namespace orvane::framework::detail

@@ -1,0 +1,143 @@
+// The scope rule and the per-page resource table, without a running application.
+#include "framework/detail/core/resource_table.hpp"
+#include "framework/detail/core/scope.hpp"
+
+#include <gtest/gtest.h>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace orvane::framework;
+using namespace orvane::framework::detail;
+
+AppContext grouped() {
+    AppContext context;
+    context.window_group = [](std::string_view label) -> std::string {
+        if (label == "main" || label == "moxen-floating" || label.starts_with("detached-")) {
+            return "console-windows";
+        }
+        if (label == "splash" || label == "spotlight" || label == "bridge") {
+            return "local-tools";
+        }
+        return {};
+    };
+    return context;
+}
+
+struct ScopeCase {
+    const char* name;
+    Target target;
+    Json args;
+    std::optional<std::string> refusal;
+};
+
+TEST(FrameworkScope, ConsoleCallerReachesOnlyItsGroup) {
+    const AppContext context = grouped();
+    const std::vector<ScopeCase> cases{
+        {"own window by label", kLabelledWindow, {{"label", "main"}}, std::nullopt},
+        {"same group", kLabelledWindow, {{"label", "detached-x"}}, std::nullopt},
+        {"the caller's own by default", kLabelledWindow, Json::object(), std::nullopt},
+        {"null is the caller's own", kLabelledWindow, {{"label", nullptr}}, std::nullopt},
+        {"other group", kLabelledWindow, {{"label", "splash"}}, "window `splash` is not in this page's window group"},
+        {"no group at all",
+         kLabelledWindow,
+         {{"label", "nowhere"}},
+         "window `nowhere` is not in this page's window group"},
+        {"web view of the other group",
+         kLabelledWebview,
+         {{"label", "bridge"}},
+         "webview `bridge` is not in this page's window group"},
+        {"target as an object",
+         Target{"target", "window"},
+         {{"target", {{"label", "spotlight"}}}},
+         "window `spotlight` is not in this page's window group"},
+        {"a wrong type is the handler's error", kLabelledWindow, {{"label", 5}}, std::nullopt},
+        {"no target argument read", kCallerOnly, {{"label", "splash"}}, std::nullopt},
+        {"every window", Target{nullptr, "window", true}, Json::object(),
+         "Command plugin:menu|set_as_app_menu acts on every window and is not allowed to this page"},
+    };
+    for (const auto& c : cases) {
+        const Command command{"plugin:menu|set_as_app_menu", c.target, {}};
+        EXPECT_EQ(scope_refusal(context, "main", command, c.args), c.refusal) << c.name;
+    }
+}
+
+TEST(FrameworkScope, WithoutGroupsEveryWindowIsItsOwn) {
+    const AppContext context;
+    EXPECT_TRUE(same_window_group(context, "main", "main"));
+    EXPECT_FALSE(same_window_group(context, "main", "moxen-floating"));
+    EXPECT_FALSE(same_window_group(grouped(), "other", "nowhere")) << "no group is no shared group";
+}
+
+TEST(FrameworkScope, ProgramEventsAreListedByTheContext) {
+    AppContext context;
+    context.program_events = {"orvane://main-ready", "bridge://status"};
+    EXPECT_TRUE(is_program_event(context, "bridge://status"));
+    EXPECT_FALSE(is_program_event(context, "bridge://status2"));
+    EXPECT_FALSE(is_program_event(context, "orvane://command-palette"));
+}
+
+class Counted final : public Resource {
+public:
+    Counted(std::string_view kind, std::size_t bytes, int* closed) : kind_(kind), bytes_(bytes), closed_(closed) {}
+    void on_close(ResourceTable&) override { ++*closed_; }
+    std::string_view resource_kind() const override { return kind_; }
+    std::size_t bytes() const override { return bytes_; }
+
+private:
+    std::string kind_;
+    std::size_t bytes_;
+    int* closed_;
+};
+
+TEST(FrameworkResources, LimitsPerPageAndKind) {
+    ResourceTable table;
+    int closed = 0;
+    const auto page = page_key("main", "doc1");
+    for (std::size_t i = 0; i < ResourceTable::limit_of("tray"); ++i) {
+        ASSERT_TRUE(table.add(page, std::make_shared<Counted>("tray", 0, &closed)));
+    }
+    const auto over = table.add(page, std::make_shared<Counted>("tray", 0, &closed));
+    ASSERT_FALSE(over);
+    EXPECT_EQ(over.error(), "this page holds too many tray resources (at most 8)");
+    EXPECT_TRUE(table.add(page_key("main", "doc2"), std::make_shared<Counted>("tray", 0, &closed)))
+        << "another page of the same window has limits of its own";
+    EXPECT_TRUE(table.add(page, std::make_shared<Counted>("image", 0, &closed))) << "another kind";
+
+    const auto half = ResourceTable::kMaxBytesPerPage / 2;
+    EXPECT_TRUE(table.add(page, std::make_shared<Counted>("image", half, &closed)));
+    EXPECT_TRUE(table.add(page, std::make_shared<Counted>("image", half, &closed)));
+    const auto too_much = table.add(page, std::make_shared<Counted>("image", 1, &closed));
+    ASSERT_FALSE(too_much);
+    EXPECT_EQ(too_much.error(), "this page's resources would take more than 256 MiB");
+    EXPECT_EQ(closed, 0);
+}
+
+TEST(FrameworkResources, PagesOwnTheirIdsAndTakeThemAlongWhenTheyGo) {
+    ResourceTable table;
+    int closed = 0;
+    const auto old_page = page_key("main", "old");
+    const auto new_page = page_key("main", "new");
+    const auto other_window = page_key("splash", "doc");
+    const auto a = *table.add(old_page, std::make_shared<Counted>("image", 0, &closed));
+    const auto b = *table.add(new_page, std::make_shared<Counted>("image", 0, &closed));
+    const auto c = *table.add(other_window, std::make_shared<Counted>("image", 0, &closed));
+    EXPECT_EQ(page_window(old_page), "main");
+
+    EXPECT_EQ(table.find(new_page, a), nullptr) << "a later page of the same window";
+    EXPECT_FALSE(table.close(other_window, a)) << "a page of another window";
+    EXPECT_EQ(closed, 0);
+
+    EXPECT_EQ(table.drop_window("main", new_page).size(), 1u);
+    EXPECT_EQ(closed, 1);
+    EXPECT_EQ(table.find(old_page, a), nullptr);
+    EXPECT_NE(table.find(new_page, b), nullptr) << "the page that stays keeps its own";
+    EXPECT_EQ(table.drop_window("main").size(), 1u);
+    EXPECT_NE(table.find(other_window, c), nullptr);
+    EXPECT_EQ(closed, 2);
+}
+
+} // namespace
