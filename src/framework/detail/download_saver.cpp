@@ -156,12 +156,17 @@ std::expected<QString, QString> DownloadSaver::complete(const Pending& pending) 
 }
 
 void DownloadSaver::tell(const QString& title, const QString& body) const {
-    if (notifications_ != nullptr) {
-        if (const auto shown = notifications_->notify(title, body); shown) {
-            return;
-        }
+    if (notifications_ == nullptr) {
+        qInfo().noquote() << title << "-" << body;
+        return;
     }
-    qInfo().noquote() << title << "-" << body;
+    // Without waiting on the bus: a slow or hung notification server must not stall the event loop. Where nothing
+    // could be shown, the line goes to the log instead.
+    notifications_->notify_async(title, body, {}, 0, [title, body](const std::expected<quint32, QString>& shown) {
+        if (!shown) {
+            qInfo().noquote() << title << "-" << body;
+        }
+    });
 }
 
 } // namespace orvane::framework::detail
