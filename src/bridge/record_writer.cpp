@@ -1,5 +1,6 @@
+#include "bridge/record_writer.hpp"
+
 #include "bridge/compact_json_writer.hpp"
-#include "bridge/protocol_records.hpp"
 #include "bridge/unicode_text.hpp"
 
 namespace orvane::bridge {

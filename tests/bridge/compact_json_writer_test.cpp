@@ -1,6 +1,6 @@
 #include "bridge/compact_json_writer.hpp"
 #include "bridge/json_tokenizer.hpp"
-#include "bridge/protocol_records.hpp"
+#include "bridge/record_writer.hpp"
 
 #include <gtest/gtest.h>
 #include <random>

@@ -1,4 +1,5 @@
 #include "bridge/job_request.hpp"
+#include "bridge/record_writer.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,5 @@
-#include "bridge/protocol_records.hpp"
+#include "bridge/poll_reader.hpp"
+#include "bridge/record_writer.hpp"
 
 #include <cmath>
 #include <cstdio>

@@ -3,7 +3,8 @@
 // difference aborts, so that the fuzzer keeps the input.
 #include "bridge/compact_json_writer.hpp"
 #include "bridge/json_tokenizer.hpp"
-#include "bridge/protocol_records.hpp"
+#include "bridge/poll_reader.hpp"
+#include "bridge/record_writer.hpp"
 #include "reference_reader.hpp"
 
 #include <cstddef>
