@@ -2,7 +2,6 @@
 
 #include "bridge/protocol_records.hpp"
 
-#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 
@@ -10,8 +9,6 @@ namespace orvane::bridge {
 
 std::string write_poll_request(const BridgePollRequest& request);
 std::string write_job_result(const BridgeJobResult& result);
-// A JSON value as the local service receives a job body.
-std::string write_job_body(const nlohmann::json& body);
 
 // Response bytes to the text posted back: UTF-8 with replacement, capped at 65000 characters.
 std::string result_text(std::string_view bytes);

@@ -1,5 +1,5 @@
 #include "bridge/poll_reader.hpp"
-#include "bridge/record_writer.hpp"
+#include "support/job_body_writer.hpp"
 
 #include <cmath>
 #include <cstdio>
@@ -13,6 +13,8 @@
 
 namespace orvane::bridge {
 namespace {
+
+using testing::write_job_body;
 
 struct NoJobCase {
     std::string name;
