@@ -3,7 +3,7 @@
 // bench/bridge/bridge_poll_reply_bench [MiB]   (default 60) The run fails (exit 1) when a shape's peak passes 2 x the
 // reply + 1 MiB, or when objects nested 125 deep with their keys out of order take more than 3 x the time of the same
 // members in order.
-#include "bridge/protocol_records.hpp"
+#include "bridge/poll_reader.hpp"
 #include "process_memory.hpp"
 
 #include <algorithm>

@@ -3,5 +3,5 @@
 
 int main() {
     orvane::framework::services::choose_platform();
-    return orvane::lib::run();
+    return orvane::desktop::run();
 }

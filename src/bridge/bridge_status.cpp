@@ -7,11 +7,6 @@ template <typename T> nlohmann::ordered_json or_null(const std::optional<T>& val
     return value ? nlohmann::ordered_json(*value) : nlohmann::ordered_json(nullptr);
 }
 
-std::string dump(const nlohmann::ordered_json& json) {
-    // Texts that came in from pages may hold invalid UTF-8; replace rather than throw.
-    return json.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
-}
-
 } // namespace
 
 nlohmann::ordered_json to_json(const BridgeLogEntry& entry) {
@@ -41,14 +36,6 @@ nlohmann::ordered_json to_json(const BridgeStatus& status) {
     json["lastError"] = or_null(status.last_error);
     json["logs"] = logs_to_json(status.logs);
     return json;
-}
-
-std::string serialize_bridge_status(const BridgeStatus& status) {
-    return dump(to_json(status));
-}
-
-std::string serialize_bridge_logs(const std::vector<BridgeLogEntry>& logs) {
-    return dump(logs_to_json(logs));
 }
 
 BridgeStatus status_snapshot(const BridgeStatus& status) {

@@ -31,10 +31,6 @@ nlohmann::ordered_json to_json(const BridgeLogEntry& entry);
 nlohmann::ordered_json to_json(const BridgeStatus& status);
 nlohmann::ordered_json logs_to_json(const std::vector<BridgeLogEntry>& logs);
 
-// Compact JSON, keys in the record's field order.
-std::string serialize_bridge_status(const BridgeStatus& status);
-std::string serialize_bridge_logs(const std::vector<BridgeLogEntry>& logs);
-
 BridgeStatus status_snapshot(const BridgeStatus& status);
 
 } // namespace orvane::bridge

@@ -2,8 +2,9 @@
 
 #include "bridge/curl_transport.hpp"
 #include "bridge/job_request.hpp"
-#include "bridge/protocol_records.hpp"
+#include "bridge/poll_reader.hpp"
 #include "bridge/reason_phrase.hpp"
+#include "bridge/record_writer.hpp"
 #include "bridge/target_policy.hpp"
 
 #include <condition_variable>

@@ -1,6 +1,7 @@
+#include "bridge/poll_reader.hpp"
+
 #include "bridge/compact_json_writer.hpp"
 #include "bridge/json_tokenizer.hpp"
-#include "bridge/protocol_records.hpp"
 
 #include <algorithm>
 #include <array>

@@ -3,8 +3,6 @@
 #include "bridge/job_headers.hpp"
 
 #include <cstdint>
-#include <expected>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -47,17 +45,5 @@ struct BridgeJobResult {
 
 inline constexpr std::string_view blocked_error_text = "Target not in local allowedTargets allowlist";
 inline constexpr std::size_t result_text_max_chars = 65000;
-inline constexpr std::size_t max_json_depth = 128;
-
-// Reads a poll reply strictly; any broken rule gives an error text and the reply counts as one without a job.
-std::expected<PollResponse, std::string> read_poll_response(std::string_view body);
-
-std::string write_poll_request(const BridgePollRequest& request);
-std::string write_job_result(const BridgeJobResult& result);
-// A JSON value as the local service receives a job body.
-std::string write_job_body(const nlohmann::json& body);
-
-// Response bytes to the text posted back: UTF-8 with replacement, capped at 65000 characters.
-std::string result_text(std::string_view bytes);
 
 } // namespace orvane::bridge

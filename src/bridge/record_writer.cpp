@@ -1,6 +1,8 @@
-#include "bridge/compact_json_writer.hpp"
-#include "bridge/protocol_records.hpp"
+#include "bridge/record_writer.hpp"
+
 #include "bridge/unicode_text.hpp"
+
+#include <nlohmann/json.hpp>
 
 namespace orvane::bridge {
 namespace {
@@ -27,59 +29,6 @@ std::string write_job_result(const BridgeJobResult& result) {
         json["error"] = blocked_error_text;
     }
     return dump(json);
-}
-
-namespace {
-
-void write_value(const nlohmann::json& value, CompactJsonWriter& out) {
-    const auto write_text = [&](const std::string& text, bool key) {
-        key ? out.begin_key(text.size()) : out.begin_string(text.size());
-        out.string_part(text);
-        out.end_string();
-    };
-    switch (value.type()) {
-    case nlohmann::json::value_t::object:
-        // The object's map already holds its keys in byte order.
-        out.start_object();
-        for (auto member = value.begin(); member != value.end(); ++member) {
-            write_text(member.key(), true);
-            write_value(member.value(), out);
-        }
-        out.end_object();
-        return;
-    case nlohmann::json::value_t::array:
-        out.start_array();
-        for (const auto& element : value) {
-            write_value(element, out);
-        }
-        out.end_array();
-        return;
-    case nlohmann::json::value_t::string:
-        write_text(value.get_ref<const std::string&>(), false);
-        return;
-    case nlohmann::json::value_t::boolean:
-        out.boolean(value.get<bool>());
-        return;
-    case nlohmann::json::value_t::number_integer:
-        out.number_integer(value.get<std::int64_t>());
-        return;
-    case nlohmann::json::value_t::number_unsigned:
-        out.number_unsigned(value.get<std::uint64_t>());
-        return;
-    case nlohmann::json::value_t::number_float:
-        out.number_float(value.get<double>());
-        return;
-    default:
-        out.null();
-    }
-}
-
-} // namespace
-
-std::string write_job_body(const nlohmann::json& body) {
-    CompactJsonWriter out;
-    write_value(body, out);
-    return out.take();
 }
 
 std::string result_text(std::string_view bytes) {

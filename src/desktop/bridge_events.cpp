@@ -1,6 +1,6 @@
 #include "desktop/bridge_events.hpp"
 
-namespace orvane::lib {
+namespace orvane::desktop {
 namespace {
 
 class AppEventSink final : public bridge::EventSink {
@@ -25,4 +25,4 @@ bridge::EventSink& bridge_event_sink(const framework::AppHandle& app) {
     return *sink;
 }
 
-} // namespace orvane::lib
+} // namespace orvane::desktop

@@ -3,7 +3,7 @@
 #include "desktop/main_window.hpp"
 #include "shell/console_url.hpp"
 
-namespace orvane::lib {
+namespace orvane::desktop {
 
 std::expected<void, std::string> open_console_route(framework::AppHandle& app, const std::string& route) {
     const auto target = shell::resolve_console_url(route);
@@ -22,4 +22,4 @@ std::expected<void, std::string> dispatch_spotlight_goal(framework::AppHandle& a
     return open_console_route(app, shell::spotlight_goal_route(goal));
 }
 
-} // namespace orvane::lib
+} // namespace orvane::desktop

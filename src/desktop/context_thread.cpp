@@ -5,7 +5,7 @@
 #include <optional>
 #include <pthread.h>
 
-namespace orvane::lib {
+namespace orvane::desktop {
 namespace {
 
 struct Job {
@@ -51,4 +51,4 @@ assemble_context_on_thread(std::function<framework::AppContext()> build) {
     return std::move(*job.context);
 }
 
-} // namespace orvane::lib
+} // namespace orvane::desktop

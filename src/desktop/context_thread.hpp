@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-namespace orvane::lib {
+namespace orvane::desktop {
 
 inline constexpr std::size_t context_stack_bytes = 8u * 1024u * 1024u;
 
@@ -21,4 +21,4 @@ struct ContextError {
 std::expected<framework::AppContext, ContextError>
 assemble_context_on_thread(std::function<framework::AppContext()> build);
 
-} // namespace orvane::lib
+} // namespace orvane::desktop

@@ -5,7 +5,7 @@
 #include "shell/console_url.hpp"
 #include "shell/deep_links.hpp"
 
-namespace orvane::lib {
+namespace orvane::desktop {
 
 void handle_second_instance(framework::AppHandle& app, const std::vector<std::string>& args, const std::string&) {
     const auto links = shell::filter_deep_link_args(args);
@@ -60,4 +60,4 @@ void route_launch_links(framework::AppHandle& app, const std::vector<std::string
     route_links(app, links, !app.get_window("splash"));
 }
 
-} // namespace orvane::lib
+} // namespace orvane::desktop

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace orvane::lib {
+namespace orvane::desktop {
 
 // The single-instance callback: routes the "orvane://" arguments of a second start, or shows "main".
 void handle_second_instance(framework::AppHandle& app, const std::vector<std::string>& args, const std::string& cwd);
@@ -18,4 +18,4 @@ void handle_deep_links(framework::AppHandle& app, const std::vector<std::string>
 // splash page to show when the splash window is there.
 void route_launch_links(framework::AppHandle& app, const std::vector<std::string>& links);
 
-} // namespace orvane::lib
+} // namespace orvane::desktop

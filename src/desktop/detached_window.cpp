@@ -5,7 +5,7 @@
 #include "shell/detached_label.hpp"
 #include "shell/detached_route.hpp"
 
-namespace orvane::lib {
+namespace orvane::desktop {
 
 std::expected<void, std::string> open_detached_window(framework::AppHandle& app, const framework::Window& caller,
                                                       const std::string& label, const std::string& title,
@@ -33,4 +33,4 @@ std::expected<void, std::string> open_detached_window(framework::AppHandle& app,
     return create_window(app, shell::local_detached_window_settings(window_label, title, *local.route));
 }
 
-} // namespace orvane::lib
+} // namespace orvane::desktop

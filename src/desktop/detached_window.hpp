@@ -5,7 +5,7 @@
 #include <expected>
 #include <string>
 
-namespace orvane::lib {
+namespace orvane::desktop {
 
 // Brings the detached window forward if it exists; otherwise opens a console page (resolved on the console host)
 // or, for a local caller only, the embedded Quick Ask or Local Bridge page.
@@ -13,4 +13,4 @@ std::expected<void, std::string> open_detached_window(framework::AppHandle& app,
                                                       const std::string& label, const std::string& title,
                                                       const std::string& hash_route);
 
-} // namespace orvane::lib
+} // namespace orvane::desktop

@@ -15,7 +15,7 @@
 #include <expected>
 #include <map>
 
-namespace orvane::lib {
+namespace orvane::desktop {
 namespace {
 
 using framework::Json;
@@ -186,4 +186,4 @@ bool handle_invoke(framework::Invoke& call) {
     return true;
 }
 
-} // namespace orvane::lib
+} // namespace orvane::desktop

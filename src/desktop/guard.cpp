@@ -2,7 +2,7 @@
 
 #include "shell/local_origin.hpp"
 
-namespace orvane::lib {
+namespace orvane::desktop {
 
 std::expected<void, std::string> ensure_local_window(const framework::Window& window) {
     if (!shell::is_admitted_window_label(window.label())) {
@@ -11,4 +11,4 @@ std::expected<void, std::string> ensure_local_window(const framework::Window& wi
     return shell::check_local_window(window.label(), window.url());
 }
 
-} // namespace orvane::lib
+} // namespace orvane::desktop

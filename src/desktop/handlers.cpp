@@ -7,7 +7,7 @@
 // The tray, the shortcuts and the page-load callback drop every error of the bodies they call:
 // there is no page to answer and nothing to show the user.
 
-namespace orvane::lib {
+namespace orvane::desktop {
 
 void handle_global_shortcut(framework::AppHandle& app, const framework::Shortcut& shortcut,
                             framework::ShortcutState state) {
@@ -70,4 +70,4 @@ void handle_page_load(framework::AppHandle& app, framework::Window&, const frame
     }
 }
 
-} // namespace orvane::lib
+} // namespace orvane::desktop

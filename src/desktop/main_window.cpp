@@ -7,7 +7,7 @@
 // Window operations on existing windows drop their failures throughout: a window that is gone or
 // refuses one step must not stop the next.
 
-namespace orvane::lib {
+namespace orvane::desktop {
 
 void show_main_window(framework::AppHandle& app) {
     if (const auto main = app.get_window("main")) {
@@ -83,4 +83,4 @@ std::expected<void, std::string> relaunch_app(framework::AppHandle& app, const f
     return {};
 }
 
-} // namespace orvane::lib
+} // namespace orvane::desktop

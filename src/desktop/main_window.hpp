@@ -5,7 +5,7 @@
 #include <expected>
 #include <string>
 
-namespace orvane::lib {
+namespace orvane::desktop {
 
 // Shows, unminimizes and focuses "main" and closes "splash"; with no "main", brings "splash" forward.
 void show_main_window(framework::AppHandle& app);
@@ -31,4 +31,4 @@ std::expected<void, std::string> retry_main_window(framework::AppHandle& app, co
 // Returns only when the guard refuses; otherwise the process restarts.
 std::expected<void, std::string> relaunch_app(framework::AppHandle& app, const framework::Window& caller);
 
-} // namespace orvane::lib
+} // namespace orvane::desktop

@@ -14,7 +14,7 @@
 #include <cstdlib>
 #include <memory>
 
-namespace orvane::lib {
+namespace orvane::desktop {
 namespace {
 
 constexpr int start_failure_code = 101;
@@ -66,4 +66,4 @@ int run() {
     std::_Exit(*code);
 }
 
-} // namespace orvane::lib
+} // namespace orvane::desktop

@@ -3,7 +3,7 @@
 #include "framework/deferred_answer.hpp"
 #include "session_store/command_queue.hpp"
 
-namespace orvane::lib {
+namespace orvane::desktop {
 
 void run_session_command(framework::Invoke& call, SessionCommand command) {
     session_store::command_queue().post([answer = framework::DeferredAnswer(call), command = std::move(command)] {
@@ -16,4 +16,4 @@ void run_session_command(framework::Invoke& call, SessionCommand command) {
     });
 }
 
-} // namespace orvane::lib
+} // namespace orvane::desktop

@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-namespace orvane::lib {
+namespace orvane::desktop {
 
 using SessionCommand = std::function<std::expected<framework::Json, std::string>()>;
 
@@ -15,4 +15,4 @@ using SessionCommand = std::function<std::expected<framework::Json, std::string>
 // called before it; the page is answered when the command ends. The UI thread never waits for the Secret Service.
 void run_session_command(framework::Invoke& call, SessionCommand command);
 
-} // namespace orvane::lib
+} // namespace orvane::desktop

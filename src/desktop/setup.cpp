@@ -5,7 +5,7 @@
 #include "shell/tray_menu.hpp"
 #include "shell/window_settings.hpp"
 
-namespace orvane::lib {
+namespace orvane::desktop {
 
 framework::Shortcut floating_shortcut_z() {
     return framework::Shortcut::make(framework::ModControl | framework::ModShift, "KeyZ");
@@ -50,4 +50,4 @@ std::expected<void, std::string> setup_app(framework::AppHandle& app) {
     return {};
 }
 
-} // namespace orvane::lib
+} // namespace orvane::desktop

@@ -10,7 +10,7 @@
 #include <expected>
 #include <string>
 
-namespace orvane::lib {
+namespace orvane::desktop {
 
 // Ctrl+Shift+Z and Ctrl+Shift+Space: both call up the floating assistant.
 framework::Shortcut floating_shortcut_z();
@@ -28,4 +28,4 @@ void handle_page_load(framework::AppHandle& app, framework::Window& window, cons
 
 inline constexpr const char* main_ready_event = "orvane://main-ready";
 
-} // namespace orvane::lib
+} // namespace orvane::desktop

@@ -5,7 +5,7 @@
 #include "shell/tray_menu.hpp"
 #include "url/url.hpp"
 
-namespace orvane::lib {
+namespace orvane::desktop {
 namespace {
 
 bool visible(const framework::Window& window) {
@@ -82,4 +82,4 @@ std::expected<void, std::string> update_tray_status(framework::AppHandle& app, c
     return {};
 }
 
-} // namespace orvane::lib
+} // namespace orvane::desktop

@@ -6,7 +6,7 @@
 #include <expected>
 #include <string>
 
-namespace orvane::lib {
+namespace orvane::desktop {
 
 // Each returns the framework's error text only when a window cannot be created.
 std::expected<void, std::string> toggle_spotlight_window(framework::AppHandle& app);
@@ -18,4 +18,4 @@ std::expected<void, std::string> update_tray_status(framework::AppHandle& app, c
 // Creates a window from its settings; the error is the framework's description.
 std::expected<void, std::string> create_window(framework::AppHandle& app, const shell::WindowSettings& settings);
 
-} // namespace orvane::lib
+} // namespace orvane::desktop

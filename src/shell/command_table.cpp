@@ -46,10 +46,6 @@ constexpr std::array<CommandEntry, 18> commands{{
 
 } // namespace
 
-std::span<const CommandEntry> command_entries() {
-    return commands;
-}
-
 const CommandEntry* find_command(std::string_view name) {
     for (const auto& command : commands) {
         if (command.name == name) {

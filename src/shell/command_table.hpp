@@ -23,9 +23,6 @@ struct CommandEntry {
     std::span<const ArgEntry> args;
 };
 
-// The seventeen commands, in table order.
-std::span<const CommandEntry> command_entries();
-
 // Exact, case-sensitive, whole-name match; nullptr for any other name.
 const CommandEntry* find_command(std::string_view name);
 

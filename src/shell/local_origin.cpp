@@ -22,10 +22,6 @@ bool is_local_page_origin(const url::Url& page) {
     return page.scheme() == app_scheme;
 }
 
-bool is_embedded_page(const url::Url& page) {
-    return page.scheme() == app_scheme;
-}
-
 bool is_admitted_window_label(std::string_view label) {
     return label == "spotlight" || label == "splash" || label == "bridge";
 }

@@ -15,9 +15,6 @@ inline constexpr std::string_view app_host = "orvane.localhost";
 // http on "localhost" or the app host, https on the app host, or the app scheme with any host.
 bool is_local_page_origin(const url::Url& page);
 
-// A page served by the framework from the embedded assets.
-bool is_embedded_page(const url::Url& page);
-
 // The windows that may use the guarded commands, while they show a local page.
 bool is_admitted_window_label(std::string_view label);
 

@@ -5,13 +5,16 @@
 
 namespace orvane::shell {
 
+// Who a key is granted to: the local tool windows always, the console windows for most keys.
+enum class GrantedTo { LocalTools, LocalToolsAndConsole };
+
+// Repeated grants: the framework's default sets list some keys twice.
+enum class Repeated { Never, InLocalGrant, InLocalAndConsoleGrants };
+
 struct PermissionKey {
     std::string_view key;
-    // Granted to the console windows too, not only to the local tool windows.
-    bool console_windows;
-    // Repeated grants: the framework's default sets list these keys twice.
-    bool repeated_local;
-    bool repeated_console;
+    GrantedTo granted_to;
+    Repeated repeated;
 };
 
 // Every key of the table, in ascending order.

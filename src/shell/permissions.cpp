@@ -35,12 +35,12 @@ PermissionTable build_table() {
     const auto remote_pattern = console_origin() + "/*";
     for (const auto& entry : permission_keys()) {
         std::vector<Grant> grants;
-        const int local_count = entry.repeated_local ? 2 : 1;
+        const int local_count = entry.repeated != Repeated::Never ? 2 : 1;
         for (int i = 0; i < local_count; ++i) {
             grants.push_back(Grant{local_tools_windows, {}, std::nullopt});
         }
-        if (entry.console_windows) {
-            const int console_count = entry.repeated_console ? 2 : 1;
+        if (entry.granted_to == GrantedTo::LocalToolsAndConsole) {
+            const int console_count = entry.repeated == Repeated::InLocalAndConsoleGrants ? 2 : 1;
             for (int i = 0; i < console_count; ++i) {
                 add_console_pair(grants, remote_pattern);
             }

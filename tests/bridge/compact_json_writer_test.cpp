@@ -1,6 +1,6 @@
 #include "bridge/compact_json_writer.hpp"
 #include "bridge/json_tokenizer.hpp"
-#include "bridge/protocol_records.hpp"
+#include "support/job_body_writer.hpp"
 
 #include <gtest/gtest.h>
 #include <random>
@@ -8,6 +8,8 @@
 
 namespace orvane::bridge {
 namespace {
+
+using testing::write_job_body;
 
 class ToWriter : public JsonEvents {
 public:

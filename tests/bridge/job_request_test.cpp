@@ -1,9 +1,12 @@
 #include "bridge/job_request.hpp"
+#include "support/job_body_writer.hpp"
 
 #include <gtest/gtest.h>
 
 namespace orvane::bridge {
 namespace {
+
+using testing::write_job_body;
 
 PreparedJob job(std::string target, std::optional<std::string> path, std::optional<std::string> method = {}) {
     BridgeJobPayload payload;

@@ -1,4 +1,5 @@
-#include "bridge/protocol_records.hpp"
+#include "bridge/poll_reader.hpp"
+#include "support/job_body_writer.hpp"
 
 #include <cmath>
 #include <cstdio>
@@ -12,6 +13,8 @@
 
 namespace orvane::bridge {
 namespace {
+
+using testing::write_job_body;
 
 struct NoJobCase {
     std::string name;

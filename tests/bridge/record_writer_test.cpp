@@ -1,5 +1,5 @@
-#include "bridge/protocol_records.hpp"
 #include "bridge/reason_phrase.hpp"
+#include "bridge/record_writer.hpp"
 #include "bridge/unicode_text.hpp"
 
 #include <gtest/gtest.h>

@@ -8,6 +8,8 @@ namespace orvane::bridge {
 namespace {
 
 using testing::RecordingSink;
+using testing::serialize_bridge_logs;
+using testing::serialize_bridge_status;
 
 std::vector<std::string> messages(const BridgeManager& manager) {
     std::vector<std::string> out;

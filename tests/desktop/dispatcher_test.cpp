@@ -1,9 +1,9 @@
-#include "framework/app_handle.hpp"
 #include "desktop/dispatcher.hpp"
+#include "framework/app_handle.hpp"
 
 #include <gtest/gtest.h>
 
-namespace orvane::lib {
+namespace orvane::desktop {
 namespace {
 
 using framework::Json;
@@ -47,4 +47,4 @@ TEST(HandleInvokeTest, KnownNameWithoutCallingWindowIsRefusedNotRun) {
 }
 
 } // namespace
-} // namespace orvane::lib
+} // namespace orvane::desktop

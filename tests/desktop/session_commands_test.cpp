@@ -15,7 +15,7 @@
 
 // Runs inside tests/support/keyring-session.sh: the store commands against a real keyring, answered through the
 // event loop as the program answers its pages.
-namespace orvane::lib {
+namespace orvane::desktop {
 namespace {
 
 using framework::Json;
@@ -124,4 +124,4 @@ TEST_F(SessionCommands, TheEventLoopKeepsServingWhileTheKeyringIsStopped) {
 }
 
 } // namespace
-} // namespace orvane::lib
+} // namespace orvane::desktop

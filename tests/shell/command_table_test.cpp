@@ -8,7 +8,6 @@ namespace {
 using nlohmann::json;
 
 TEST(CommandTableTest, CommandsMatchedExactly) {
-    EXPECT_EQ(command_entries().size(), 18u);
     ASSERT_NE(find_command("bridge_status"), nullptr);
     EXPECT_EQ(find_command("Bridge_status"), nullptr);
     EXPECT_EQ(find_command("bridge_status "), nullptr);

@@ -62,11 +62,5 @@ INSTANTIATE_TEST_SUITE_P(
                     GuardCase{"url_empty", "bridge", "", origin_text}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(EmbeddedPageTest, OnlyTheAppScheme) {
-    EXPECT_TRUE(is_embedded_page(*url::parse("orvane-app://orvane.localhost/index.html")));
-    EXPECT_FALSE(is_embedded_page(*url::parse("http://localhost:1420/")));
-    EXPECT_FALSE(is_embedded_page(*url::parse("https://orvane.localhost/")));
-}
-
 } // namespace
 } // namespace orvane::shell

@@ -60,22 +60,6 @@ std::expected<void, QString> TrayIcon::set_menu(const QList<TrayMenuItem>& items
     return {};
 }
 
-void TrayIcon::set_item_enabled(const QString& item_id, bool enabled) {
-    for (QAction* action : menu_->actions()) {
-        if (action->data().toString() == item_id) {
-            action->setEnabled(enabled);
-        }
-    }
-}
-
-QStringList TrayIcon::menu_item_ids() const {
-    QStringList ids;
-    for (const QAction* action : menu_->actions()) {
-        ids.append(action->data().toString());
-    }
-    return ids;
-}
-
 void TrayIcon::set_tooltip(const QString& text) {
     tray_->setToolTip(text);
 }

@@ -32,14 +32,12 @@ public:
 
     // Replaces the menu. Fails on an empty or repeated item id; the old menu then stays.
     std::expected<void, QString> set_menu(const QList<TrayMenuItem>& items);
-    void set_item_enabled(const QString& item_id, bool enabled);
     void set_tooltip(const QString& text);
     QString tooltip() const;
     void set_icon(const QIcon& icon);
     void show();
     void hide();
 
-    QStringList menu_item_ids() const;
     static bool host_available();
 
 signals:

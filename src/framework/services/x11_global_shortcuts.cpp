@@ -6,11 +6,12 @@
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
 #include <xcb/xproto.h>
+#include <xkbcommon/xkbcommon-keysyms.h>
 
 namespace orvane::framework::services {
 namespace {
 
-constexpr quint32 num_lock_keysym = 0xff7f;
+constexpr quint32 num_lock_keysym = XKB_KEY_Num_Lock;
 constexpr uint16_t grab_modifier_mask = XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | XCB_MOD_MASK_4;
 
 uint16_t x_modifiers(Qt::KeyboardModifiers modifiers) {

@@ -3,8 +3,10 @@
 // difference aborts, so that the fuzzer keeps the input.
 #include "bridge/compact_json_writer.hpp"
 #include "bridge/json_tokenizer.hpp"
-#include "bridge/protocol_records.hpp"
+#include "bridge/poll_reader.hpp"
+#include "bridge/record_writer.hpp"
 #include "reference_reader.hpp"
+#include "support/job_body_writer.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -54,12 +56,12 @@ void compare(const orvane::bridge::BridgeJobPayload& job, const orvane::bridge::
         differ("body present");
     }
     if (job.body) {
-        if (*job.body != orvane::bridge::write_job_body(*expected.body)) {
+        if (*job.body != orvane::bridge::testing::write_job_body(*expected.body)) {
             differ("body text");
         }
         // Numbers read back to the same values, and the text is already in its final form.
         const auto again = nlohmann::json::parse(*job.body);
-        if (again != *expected.body || orvane::bridge::write_job_body(again) != *job.body) {
+        if (again != *expected.body || orvane::bridge::testing::write_job_body(again) != *job.body) {
             differ("body read back");
         }
     }
@@ -88,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (reply) {
         // The whole reply written again, with room to sort in from a few bytes up.
-        const std::string whole = orvane::bridge::write_job_body(nlohmann::json::parse(body));
+        const std::string whole = orvane::bridge::testing::write_job_body(nlohmann::json::parse(body));
         for (const std::size_t room : {4u, 32u, 256u}) {
             orvane::bridge::CompactJsonWriter out(room);
             ToWriter events(out);

@@ -1,6 +1,6 @@
 #include "reference_reader.hpp"
 
-#include "bridge/protocol_records.hpp"
+#include "bridge/poll_reader.hpp"
 
 #include <memory>
 #include <utility>

@@ -13,6 +13,14 @@ void RecordingSink::emit(std::string_view event, const nlohmann::ordered_json& p
     changed_.notify_all();
 }
 
+std::string serialize_bridge_status(const BridgeStatus& status) {
+    return to_json(status).dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+std::string serialize_bridge_logs(const std::vector<BridgeLogEntry>& logs) {
+    return logs_to_json(logs).dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
 std::vector<std::string> RecordingSink::payloads() const {
     std::lock_guard lock(mutex_);
     return payloads_;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "bridge/bridge_status.hpp"
 #include "bridge/event_sink.hpp"
 
 #include <chrono>
@@ -28,6 +29,10 @@ private:
     std::vector<std::string> names_;
     std::vector<std::string> payloads_;
 };
+
+// The compact JSON a status or log list reaches a sink as, keys in the record's field order.
+std::string serialize_bridge_status(const BridgeStatus& status);
+std::string serialize_bridge_logs(const std::vector<BridgeLogEntry>& logs);
 
 // A sink whose every delivery fails.
 class FailingSink final : public EventSink {

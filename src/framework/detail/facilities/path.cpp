@@ -36,59 +36,88 @@ QString join(const QString& base, const std::string& name) {
     return base.isEmpty() ? QString() : base + QLatin1Char('/') + QString::fromStdString(name);
 }
 
-// The numbered base folders pages name ("directory"); empty when the desktop has none.
-QString base_directory(const Runtime& runtime, std::uint64_t directory) {
+// The base folders pages name by number ("directory"); the numbers are part of the page API.
+enum class BaseDirectory : std::uint64_t {
+    Audio = 1,
+    Cache = 2,
+    Config = 3,
+    Data = 4,
+    LocalData = 5,
+    Document = 6,
+    Download = 7,
+    Picture = 8,
+    Public = 9,
+    Video = 10,
+    Resource = 11,
+    Temp = 12,
+    AppConfig = 13,
+    AppData = 14,
+    AppLocalData = 15,
+    AppCache = 16,
+    AppLog = 17,
+    Desktop = 18,
+    Executable = 19,
+    Font = 20,
+    Home = 21,
+    Runtime = 22,
+    Template = 23,
+};
+
+constexpr auto first_base_directory = static_cast<std::uint64_t>(BaseDirectory::Audio);
+constexpr auto last_base_directory = static_cast<std::uint64_t>(BaseDirectory::Template);
+
+// Empty when the desktop has no such folder.
+QString base_directory(const Runtime& runtime, BaseDirectory directory) {
     const QString home = QDir::homePath();
     const QString data = xdg("XDG_DATA_HOME", home + QStringLiteral("/.local/share"));
     const std::string& identifier = runtime.context().identity.identifier;
     switch (directory) {
-    case 1:
+    case BaseDirectory::Audio:
         return standard(QStandardPaths::MusicLocation);
-    case 2:
+    case BaseDirectory::Cache:
         return xdg("XDG_CACHE_HOME", home + QStringLiteral("/.cache"));
-    case 3:
+    case BaseDirectory::Config:
         return xdg("XDG_CONFIG_HOME", home + QStringLiteral("/.config"));
-    case 4:
-    case 5:
+    case BaseDirectory::Data:
+    case BaseDirectory::LocalData:
         return data;
-    case 6:
+    case BaseDirectory::Document:
         return standard(QStandardPaths::DocumentsLocation);
-    case 7:
+    case BaseDirectory::Download:
         return standard(QStandardPaths::DownloadLocation);
-    case 8:
+    case BaseDirectory::Picture:
         return standard(QStandardPaths::PicturesLocation);
-    case 9:
+    case BaseDirectory::Public:
         return standard(QStandardPaths::PublicShareLocation);
-    case 10:
+    case BaseDirectory::Video:
         return standard(QStandardPaths::MoviesLocation);
-    case 11:
+    case BaseDirectory::Resource:
         return QCoreApplication::applicationDirPath();
-    case 12:
+    case BaseDirectory::Temp:
         return QDir::tempPath();
-    case 13:
+    case BaseDirectory::AppConfig:
         return join(xdg("XDG_CONFIG_HOME", home + QStringLiteral("/.config")), identifier);
-    case 14:
-    case 15:
+    case BaseDirectory::AppData:
+    case BaseDirectory::AppLocalData:
         return join(data, identifier);
-    case 16:
+    case BaseDirectory::AppCache:
         return join(xdg("XDG_CACHE_HOME", home + QStringLiteral("/.cache")), identifier);
-    case 17:
+    case BaseDirectory::AppLog:
         return join(data, identifier + "/logs");
-    case 18:
+    case BaseDirectory::Desktop:
         return standard(QStandardPaths::DesktopLocation);
-    case 19:
+    case BaseDirectory::Executable:
         return xdg("XDG_BIN_HOME", home + QStringLiteral("/.local/bin"));
-    case 20:
+    case BaseDirectory::Font:
         return data + QStringLiteral("/fonts");
-    case 21:
+    case BaseDirectory::Home:
         return home;
-    case 22:
+    case BaseDirectory::Runtime:
         return env_dir("XDG_RUNTIME_DIR");
-    case 23:
+    case BaseDirectory::Template:
         return standard(QStandardPaths::TemplatesLocation);
-    default:
-        return QString();
     }
+    return QString();
 }
 
 // Lexical clean-up as Node's path.normalize does it: "." and ".." folded, repeated slashes joined, a trailing
@@ -169,10 +198,10 @@ void resolve_directory(const PageCall& call) {
     if (!directory || !path) {
         return call.fail(!directory ? directory.error() : path.error());
     }
-    if (*directory < 1 || *directory > 23) {
+    if (*directory < first_base_directory || *directory > last_base_directory) {
         return call.fail("invalid type for key directory: expected a base directory from 1 to 23");
     }
-    const QString base = base_directory(call.runtime, *directory);
+    const QString base = base_directory(call.runtime, static_cast<BaseDirectory>(*directory));
     if (base.isEmpty()) {
         return call.fail("unknown path");
     }

@@ -1,29 +1,47 @@
-#include "framework/services/global_shortcuts.hpp"
+#include "framework/services/shortcut_ids.hpp"
 
 #include <QHash>
+#include <xkbcommon/xkbcommon-keysyms.h>
 
 namespace orvane::framework::services {
 namespace {
 
 const QHash<QString, quint32>& named_keysyms() {
     static const QHash<QString, quint32> table = {
-        {QStringLiteral("Space"), 0x0020},          {QStringLiteral("Minus"), 0x002d},
-        {QStringLiteral("Equal"), 0x003d},          {QStringLiteral("BracketLeft"), 0x005b},
-        {QStringLiteral("BracketRight"), 0x005d},   {QStringLiteral("Backslash"), 0x005c},
-        {QStringLiteral("Semicolon"), 0x003b},      {QStringLiteral("Quote"), 0x0027},
-        {QStringLiteral("Backquote"), 0x0060},      {QStringLiteral("Comma"), 0x002c},
-        {QStringLiteral("Period"), 0x002e},         {QStringLiteral("Slash"), 0x002f},
-        {QStringLiteral("Enter"), 0xff0d},          {QStringLiteral("Tab"), 0xff09},
-        {QStringLiteral("Backspace"), 0xff08},      {QStringLiteral("Escape"), 0xff1b},
-        {QStringLiteral("Insert"), 0xff63},         {QStringLiteral("Delete"), 0xffff},
-        {QStringLiteral("Home"), 0xff50},           {QStringLiteral("End"), 0xff57},
-        {QStringLiteral("PageUp"), 0xff55},         {QStringLiteral("PageDown"), 0xff56},
-        {QStringLiteral("ArrowLeft"), 0xff51},      {QStringLiteral("ArrowUp"), 0xff52},
-        {QStringLiteral("ArrowRight"), 0xff53},     {QStringLiteral("ArrowDown"), 0xff54},
-        {QStringLiteral("PrintScreen"), 0xff61},    {QStringLiteral("Pause"), 0xff13},
-        {QStringLiteral("NumpadAdd"), 0xffab},      {QStringLiteral("NumpadSubtract"), 0xffad},
-        {QStringLiteral("NumpadMultiply"), 0xffaa}, {QStringLiteral("NumpadDivide"), 0xffaf},
-        {QStringLiteral("NumpadDecimal"), 0xffae},  {QStringLiteral("NumpadEnter"), 0xff8d},
+        {QStringLiteral("Space"), XKB_KEY_space},
+        {QStringLiteral("Minus"), XKB_KEY_minus},
+        {QStringLiteral("Equal"), XKB_KEY_equal},
+        {QStringLiteral("BracketLeft"), XKB_KEY_bracketleft},
+        {QStringLiteral("BracketRight"), XKB_KEY_bracketright},
+        {QStringLiteral("Backslash"), XKB_KEY_backslash},
+        {QStringLiteral("Semicolon"), XKB_KEY_semicolon},
+        {QStringLiteral("Quote"), XKB_KEY_apostrophe},
+        {QStringLiteral("Backquote"), XKB_KEY_grave},
+        {QStringLiteral("Comma"), XKB_KEY_comma},
+        {QStringLiteral("Period"), XKB_KEY_period},
+        {QStringLiteral("Slash"), XKB_KEY_slash},
+        {QStringLiteral("Enter"), XKB_KEY_Return},
+        {QStringLiteral("Tab"), XKB_KEY_Tab},
+        {QStringLiteral("Backspace"), XKB_KEY_BackSpace},
+        {QStringLiteral("Escape"), XKB_KEY_Escape},
+        {QStringLiteral("Insert"), XKB_KEY_Insert},
+        {QStringLiteral("Delete"), XKB_KEY_Delete},
+        {QStringLiteral("Home"), XKB_KEY_Home},
+        {QStringLiteral("End"), XKB_KEY_End},
+        {QStringLiteral("PageUp"), XKB_KEY_Page_Up},
+        {QStringLiteral("PageDown"), XKB_KEY_Page_Down},
+        {QStringLiteral("ArrowLeft"), XKB_KEY_Left},
+        {QStringLiteral("ArrowUp"), XKB_KEY_Up},
+        {QStringLiteral("ArrowRight"), XKB_KEY_Right},
+        {QStringLiteral("ArrowDown"), XKB_KEY_Down},
+        {QStringLiteral("PrintScreen"), XKB_KEY_Print},
+        {QStringLiteral("Pause"), XKB_KEY_Pause},
+        {QStringLiteral("NumpadAdd"), XKB_KEY_KP_Add},
+        {QStringLiteral("NumpadSubtract"), XKB_KEY_KP_Subtract},
+        {QStringLiteral("NumpadMultiply"), XKB_KEY_KP_Multiply},
+        {QStringLiteral("NumpadDivide"), XKB_KEY_KP_Divide},
+        {QStringLiteral("NumpadDecimal"), XKB_KEY_KP_Decimal},
+        {QStringLiteral("NumpadEnter"), XKB_KEY_KP_Enter},
     };
     return table;
 }
@@ -37,26 +55,26 @@ std::optional<quint32> keysym_for_code(const QString& code) {
     if (code.size() == 4 && code.startsWith(QLatin1String("Key"))) {
         const QChar letter = code.at(3);
         if (letter >= QLatin1Char('A') && letter <= QLatin1Char('Z')) {
-            return quint32(letter.toLower().unicode()); // X keysyms of a..z equal their ASCII codes
+            return XKB_KEY_a + quint32(letter.unicode() - 'A');
         }
         return std::nullopt;
     }
     if (code.size() == 6 && code.startsWith(QLatin1String("Digit"))) {
         const QChar digit = code.at(5);
         if (digit.isDigit() && digit.unicode() < 0x80) {
-            return quint32(digit.unicode());
+            return XKB_KEY_0 + quint32(digit.unicode() - '0');
         }
         return std::nullopt;
     }
     if (code.size() == 7 && code.startsWith(QLatin1String("Numpad")) && code.at(6).isDigit() &&
         code.at(6).unicode() < 0x80) {
-        return 0xffb0 + quint32(code.at(6).unicode() - '0');
+        return XKB_KEY_KP_0 + quint32(code.at(6).unicode() - '0');
     }
     if (code.size() >= 2 && code.size() <= 3 && code.startsWith(QLatin1Char('F'))) {
         bool ok = false;
         const int n = code.mid(1).toInt(&ok);
         if (ok && n >= 1 && n <= 24 && !code.mid(1).startsWith(QLatin1Char('0'))) {
-            return 0xffbe + quint32(n - 1);
+            return XKB_KEY_F1 + quint32(n - 1);
         }
         return std::nullopt;
     }

@@ -1,7 +1,8 @@
-#include "framework/services/global_shortcuts.hpp"
+#include "framework/services/shortcut_ids.hpp"
 
 #include <gtest/gtest.h>
 #include <optional>
+#include <xkbcommon/xkbcommon-keysyms.h>
 
 namespace orvane::framework::services {
 namespace {
@@ -24,10 +25,11 @@ TEST_P(KeysymForCode, MapsW3cCodeToUsKeysym) {
 
 INSTANTIATE_TEST_SUITE_P(
     Codes, KeysymForCode,
-    ::testing::Values(KeyCase{"KeyZ", "KeyZ", 0x7a}, KeyCase{"KeyA", "KeyA", 0x61}, KeyCase{"Space", "Space", 0x20},
-                      KeyCase{"Digit0", "Digit0", 0x30}, KeyCase{"F1", "F1", 0xffbe}, KeyCase{"F12", "F12", 0xffc9},
-                      KeyCase{"F24", "F24", 0xffd5}, KeyCase{"Numpad7", "Numpad7", 0xffb7},
-                      KeyCase{"ArrowUp", "ArrowUp", 0xff52}, KeyCase{"Enter", "Enter", 0xff0d},
+    ::testing::Values(KeyCase{"KeyZ", "KeyZ", XKB_KEY_z}, KeyCase{"KeyA", "KeyA", XKB_KEY_a},
+                      KeyCase{"Space", "Space", XKB_KEY_space}, KeyCase{"Digit0", "Digit0", XKB_KEY_0},
+                      KeyCase{"F1", "F1", XKB_KEY_F1}, KeyCase{"F12", "F12", XKB_KEY_F12},
+                      KeyCase{"F24", "F24", XKB_KEY_F24}, KeyCase{"Numpad7", "Numpad7", XKB_KEY_KP_7},
+                      KeyCase{"ArrowUp", "ArrowUp", XKB_KEY_Up}, KeyCase{"Enter", "Enter", XKB_KEY_Return},
                       KeyCase{"LowerCaseLetter", "Keyz", std::nullopt},
                       KeyCase{"KeyWithTwoLetters", "KeyAB", std::nullopt}, KeyCase{"F0", "F0", std::nullopt},
                       KeyCase{"F25", "F25", std::nullopt}, KeyCase{"F01", "F01", std::nullopt},
