@@ -1,20 +1,16 @@
 #include "bridge/curl_transfer.hpp"
 
+#include "base/ascii.hpp"
+
 #include <algorithm>
-#include <cctype>
 #include <new>
 
 namespace orvane::bridge {
 namespace {
 
-bool same_name(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::ranges::equal(a, b, [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
 bool has_header(const HttpRequest& request, std::string_view name) {
-    return std::ranges::any_of(request.headers, [&](const auto& header) { return same_name(header.first, name); });
+    return std::ranges::any_of(request.headers,
+                               [&](const auto& header) { return base::ascii_iequals(header.first, name); });
 }
 
 std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {

@@ -1,24 +1,18 @@
 #include "bridge/job_request.hpp"
 
+#include "base/ascii.hpp"
 #include "bridge/unicode_text.hpp"
 #include "url/url.hpp"
 
 #include <algorithm>
-#include <cctype>
 
 namespace orvane::bridge {
 namespace {
 
-bool names_equal(std::string_view name, std::string_view lower) {
-    return name.size() == lower.size() && std::ranges::equal(name, lower, [](char a, char b) {
-               return std::tolower(static_cast<unsigned char>(a)) == b;
-           });
-}
-
 // The client frames the body itself. A job's own length or transfer coding could disagree with the bytes sent and
 // make a reused connection carry a second request that no check has seen.
 bool is_framing_header(std::string_view name) {
-    return names_equal(name, "content-length") || names_equal(name, "transfer-encoding");
+    return base::ascii_iequals(name, "content-length") || base::ascii_iequals(name, "transfer-encoding");
 }
 
 std::string join_target(std::string_view target, std::string_view path) {
@@ -47,7 +41,7 @@ HttpRequest build_job_request(const PreparedJob& job) {
                 continue;
             }
             request.headers.emplace_back(name, value);
-            has_content_type = has_content_type || names_equal(name, "content-type");
+            has_content_type = has_content_type || base::ascii_iequals(name, "content-type");
         }
     }
     if (job.payload.body) {

@@ -1,6 +1,7 @@
 #include "bridge/json_tokenizer.hpp"
 
-#include "url/hex_digit.hpp"
+#include "base/ascii.hpp"
+#include "base/utf8.hpp"
 
 #include <charconv>
 #include <cmath>
@@ -234,26 +235,8 @@ private:
 
     // Length of the well-formed UTF-8 sequence starting at `at_` (its first byte not ASCII), or 0.
     std::size_t utf8_length() const {
-        const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text_[at_ + i]); };
-        const auto fits = [&](std::size_t n) { return at_ + n <= text_.size(); };
-        const auto tail = [&](std::size_t i, unsigned low = 0x80, unsigned high = 0xBF) {
-            return byte(i) >= low && byte(i) <= high;
-        };
-        const unsigned lead = byte(0);
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            return fits(2) && tail(1) ? 2 : 0;
-        }
-        if (lead >= 0xE0 && lead <= 0xEF) {
-            const unsigned low = lead == 0xE0 ? 0xA0 : 0x80;
-            const unsigned high = lead == 0xED ? 0x9F : 0xBF;
-            return fits(3) && tail(1, low, high) && tail(2) ? 3 : 0;
-        }
-        if (lead >= 0xF0 && lead <= 0xF4) {
-            const unsigned low = lead == 0xF0 ? 0x90 : 0x80;
-            const unsigned high = lead == 0xF4 ? 0x8F : 0xBF;
-            return fits(4) && tail(1, low, high) && tail(2) && tail(3) ? 4 : 0;
-        }
-        return 0;
+        const base::Utf8Char c = base::decode_utf8_at(text_, at_);
+        return c.valid ? c.length : 0;
     }
 
     unsigned hex4() {
@@ -262,7 +245,7 @@ private:
         }
         unsigned code = 0;
         for (int i = 0; i < 4; ++i) {
-            const int digit = url::hex_value(text_[at_++]);
+            const int digit = base::hex_value(text_[at_++]);
             if (digit < 0) {
                 error("a \\u escape without four hex digits");
             }

@@ -1,5 +1,7 @@
 #include "bridge/unicode_text.hpp"
 
+#include "base/utf8.hpp"
+
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
@@ -21,7 +23,7 @@ std::string to_upper_full(std::string_view text) {
     std::size_t run = 0;
     std::size_t pos = 0;
     while (pos < text.size()) {
-        const url::Utf8Char decoded = url::decode_utf8_at(text, pos);
+        const base::Utf8Char decoded = base::decode_utf8_at(text, pos);
         if (!decoded.valid) {
             append_upper(out, text.substr(run, pos - run));
             out.append(text.substr(pos, decoded.length));

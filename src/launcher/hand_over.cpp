@@ -1,5 +1,7 @@
 #include "launcher/hand_over.hpp"
 
+#include "base/file_write.hpp"
+
 #include <cerrno>
 #include <cstring>
 #include <sys/socket.h>
@@ -30,23 +32,6 @@ void set_timeout(int fd, int option, int ms) {
 // A send or receive time-out: the other end is there but does not keep up.
 bool busy(int error) {
     return error == EAGAIN || error == EWOULDBLOCK;
-}
-
-bool write_all(int fd, const std::string& data) {
-    const char* at = data.data();
-    std::size_t left = data.size();
-    while (left > 0) {
-        const ssize_t sent = ::send(fd, at, left, MSG_NOSIGNAL);
-        if (sent < 0 && errno == EINTR) {
-            continue;
-        }
-        if (sent <= 0) {
-            return false;
-        }
-        at += sent;
-        left -= static_cast<std::size_t>(sent);
-    }
-    return true;
 }
 
 class Socket {
@@ -101,8 +86,8 @@ HandOver hand_over(const SocketPlace& place, const std::string& message) {
     // The connection was taken, so a copy is there: one that does not answer in time is busy or hung, and
     // starting a second one would still be wrong. One that closes the connection without an answer is ending
     // (its listening socket goes with it); the program then decides under its lock, as for a first start.
-    if (!write_all(socket.fd(), message)) {
-        return busy(errno) ? HandOver::Delivered : HandOver::NoRunningCopy;
+    if (const int error = base::send_all(socket.fd(), message); error != 0) {
+        return busy(error) ? HandOver::Delivered : HandOver::NoRunningCopy;
     }
     char reply = 0;
     ssize_t got = 0;

@@ -1,5 +1,7 @@
 #include "launcher/hand_over_message.hpp"
 
+#include "base/utf8.hpp"
+
 namespace orvane::launcher {
 namespace {
 
@@ -20,39 +22,6 @@ void put_string(std::string& out, std::u16string_view text) {
     }
 }
 
-// The code point of the well-formed sequence at `at` and its length, or length 0.
-std::pair<char32_t, std::size_t> decode_one(std::string_view bytes, std::size_t at) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
-    const unsigned char lead = byte(at);
-    std::size_t length = 0;
-    char32_t code = 0;
-    char32_t minimum = 0;
-    if (lead < 0x80) {
-        return {lead, 1};
-    } else if (lead >= 0xc2 && lead <= 0xdf) {
-        length = 2, code = lead & 0x1f, minimum = 0x80;
-    } else if (lead >= 0xe0 && lead <= 0xef) {
-        length = 3, code = lead & 0x0f, minimum = 0x800;
-    } else if (lead >= 0xf0 && lead <= 0xf4) {
-        length = 4, code = lead & 0x07, minimum = 0x10000;
-    } else {
-        return {0, 0};
-    }
-    if (at + length > bytes.size()) {
-        return {0, 0};
-    }
-    for (std::size_t i = 1; i < length; ++i) {
-        if ((byte(at + i) & 0xc0) != 0x80) {
-            return {0, 0};
-        }
-        code = (code << 6) | (byte(at + i) & 0x3f);
-    }
-    if (code < minimum || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff)) {
-        return {0, 0};
-    }
-    return {code, length};
-}
-
 } // namespace
 
 std::u16string utf16_from_local(std::string_view bytes) {
@@ -62,8 +31,9 @@ std::u16string utf16_from_local(std::string_view bytes) {
     std::u16string out;
     out.reserve(bytes.size());
     for (std::size_t at = 0; at < bytes.size();) {
-        const auto [code, length] = decode_one(bytes, at);
-        if (length == 0) {
+        const auto [code, length, valid] = base::decode_utf8_at(bytes, at);
+        // Qt replaces byte by byte, not by maximal subpart.
+        if (!valid) {
             out.push_back(replacement);
             ++at;
             continue;

@@ -1,11 +1,14 @@
 #include "session_store/session_file.hpp"
 
+#include "base/file_write.hpp"
+#include "base/utf8.hpp"
+#include "base/xdg.hpp"
+
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -17,18 +20,6 @@ constexpr const char* unresolved = "Unable to resolve local data directory";
 
 std::string os_error(int err) {
     return std::string(std::strerror(err)) + " (os error " + std::to_string(err) + ")";
-}
-
-std::optional<std::filesystem::path> home_dir() {
-    if (const char* home = std::getenv("HOME"); home && *home == '/')
-        return std::filesystem::path(home);
-    std::vector<char> buf(16384);
-    passwd pw{};
-    passwd* result = nullptr;
-    if (getpwuid_r(getuid(), &pw, buf.data(), buf.size(), &result) == 0 && result && result->pw_dir &&
-        result->pw_dir[0] == '/')
-        return std::filesystem::path(result->pw_dir);
-    return std::nullopt;
 }
 
 // Creates every missing folder of `dir` with mode 0700; folders that exist stay as they are.
@@ -101,26 +92,11 @@ std::expected<void, std::string> secure_folder(const std::filesystem::path& dir,
     return {};
 }
 
-std::expected<void, std::string> write_all(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return std::unexpected(os_error(errno));
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return {};
-}
-
 } // namespace
 
 std::expected<std::filesystem::path, std::string> default_data_dir() {
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/')
-        return std::filesystem::path(xdg);
-    if (auto home = home_dir())
-        return *home / ".local" / "share";
+    if (auto data = base::data_home())
+        return *data;
     return std::unexpected(std::string(unresolved));
 }
 
@@ -173,39 +149,14 @@ std::expected<void, std::string> write_session_file(const std::filesystem::path&
     if (bytes.size() > session_file_cap)
         return std::unexpected("Session payload of " + std::to_string(bytes.size()) + " bytes exceeds the " +
                                std::to_string(session_file_cap) + "-byte limit of the session file");
-    // A reader must never see a half-written session: write a sibling, flush it, then rename over the old file.
-    std::string tmpl = (path.parent_path() / ("." + path.filename().string() + ".XXXXXX")).string();
-    int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
-    if (fd < 0)
-        return std::unexpected(os_error(errno));
-    auto fail = [&](int err) {
-        ::close(fd);
-        ::unlink(tmpl.c_str());
+    // A reader must never see a half-written session.
+    auto file = base::AtomicFile::beside(path, "");
+    if (!file)
+        return std::unexpected(os_error(file.error()));
+    if (int err = file->write(bytes); err != 0)
         return std::unexpected(os_error(err));
-    };
-    if (::fchmod(fd, 0600) != 0)
-        return fail(errno);
-    if (auto written = write_all(fd, bytes); !written) {
-        ::close(fd);
-        ::unlink(tmpl.c_str());
-        return std::unexpected(written.error());
-    }
-    if (::fsync(fd) != 0)
-        return fail(errno);
-    if (::close(fd) != 0) {
-        int err = errno;
-        ::unlink(tmpl.c_str());
+    if (int err = file->commit(0600); err != 0)
         return std::unexpected(os_error(err));
-    }
-    if (::rename(tmpl.c_str(), path.c_str()) != 0) {
-        int err = errno;
-        ::unlink(tmpl.c_str());
-        return std::unexpected(os_error(err));
-    }
-    if (int dir = ::open(path.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
     return {};
 }
 
@@ -228,40 +179,7 @@ void delete_session_file(const std::filesystem::path& path) {
 }
 
 bool is_valid_utf8(std::string_view s) {
-    std::size_t i = 0;
-    while (i < s.size()) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        std::size_t len;
-        char32_t cp;
-        if (c < 0x80) {
-            ++i;
-            continue;
-        } else if (c >= 0xC2 && c <= 0xDF) {
-            len = 2;
-            cp = c & 0x1F;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            len = 3;
-            cp = c & 0x0F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            len = 4;
-            cp = c & 0x07;
-        } else {
-            return false;
-        }
-        if (i + len > s.size())
-            return false;
-        for (std::size_t k = 1; k < len; ++k) {
-            const auto cc = static_cast<unsigned char>(s[i + k]);
-            if ((cc & 0xC0) != 0x80)
-                return false;
-            cp = (cp << 6) | (cc & 0x3F);
-        }
-        if ((len == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) ||
-            (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)))
-            return false;
-        i += len;
-    }
-    return true;
+    return base::is_valid_utf8(s);
 }
 
 } // namespace orvane::session_store

@@ -1,5 +1,6 @@
 #include "updater/https_get.hpp"
 
+#include "base/ascii.hpp"
 #include "net/system_proxy.hpp"
 
 #include <algorithm>
@@ -60,9 +61,7 @@ size_t on_data(char* data, size_t size, size_t count, void* user) {
 
 bool is_https_url(std::string_view url) {
     constexpr std::string_view scheme = "https://";
-    return url.size() > scheme.size() && std::ranges::equal(url.substr(0, scheme.size()), scheme, [](char a, char b) {
-               return std::tolower(static_cast<unsigned char>(a)) == b;
-           });
+    return url.size() > scheme.size() && base::ascii_istarts_with(url, scheme);
 }
 
 std::expected<long, std::string> https_get(const std::string& url, const HttpsGetOptions& options,

@@ -1,7 +1,8 @@
 #include "updater/install_place.hpp"
 
+#include "base/package_owner.hpp"
+
 #include <array>
-#include <fstream>
 #include <string_view>
 #include <unistd.h>
 
@@ -22,27 +23,12 @@ bool under_system_prefix(const std::string& path) {
     return false;
 }
 
-bool listed_by_package(const std::string& path, const std::filesystem::path& database) {
-    std::error_code ec;
-    for (std::filesystem::directory_iterator it(database, ec), end; !ec && it != end; it.increment(ec)) {
-        if (it->path().extension() != ".list") {
-            continue;
-        }
-        std::ifstream list(it->path());
-        for (std::string line; std::getline(list, line);) {
-            if (line == path) {
-                return true;
-            }
-        }
-    }
-    return false;
-}
-
 } // namespace
 
 bool is_from_system_package(const std::filesystem::path& executable, const std::filesystem::path& package_database) {
-    const std::string path = executable.lexically_normal().string();
-    return under_system_prefix(path) || listed_by_package(path, package_database);
+    return under_system_prefix(executable.lexically_normal().string()) ||
+           under_system_prefix(base::resolved_path(executable).string()) ||
+           base::listed_by_package(executable, package_database);
 }
 
 bool folder_is_writable(const std::filesystem::path& executable) {

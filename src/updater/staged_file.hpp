@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/file_write.hpp"
+
 #include <expected>
 #include <filesystem>
 #include <string>
@@ -12,22 +14,15 @@ namespace orvane::updater {
 class StagedFile {
 public:
     static std::expected<StagedFile, std::string> beside(const std::filesystem::path& target);
-    StagedFile(StagedFile&& other) noexcept;
-    StagedFile& operator=(StagedFile&&) = delete;
-    ~StagedFile();
 
-    bool append(std::string_view bytes);
-    const std::filesystem::path& path() const { return path_; }
+    bool append(std::string_view bytes) { return file_.write(bytes) == 0; }
+    const std::filesystem::path& path() const { return file_.path(); }
     // Flushes to disk, takes the target's permissions and renames over the target.
     std::expected<void, std::string> commit();
 
 private:
-    StagedFile(std::filesystem::path target, std::filesystem::path path, int fd)
-        : target_(std::move(target)), path_(std::move(path)), fd_(fd) {}
-    std::filesystem::path target_;
-    std::filesystem::path path_;
-    int fd_ = -1;
-    bool committed_ = false;
+    explicit StagedFile(base::AtomicFile file) : file_(std::move(file)) {}
+    base::AtomicFile file_;
 };
 
 // The file an update replaces: a symbolic link is followed, so the link stays and its file is swapped.

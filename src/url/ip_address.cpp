@@ -1,6 +1,6 @@
 #include "url/ip_address.hpp"
 
-#include "url/hex_digit.hpp"
+#include "base/ascii.hpp"
 #include "url/host.hpp"
 
 namespace orvane::url {
@@ -93,8 +93,8 @@ std::optional<Ipv6Address> parse_ipv6_strict(std::string_view text) {
         }
         const std::size_t start = pos;
         unsigned value = 0;
-        while (pos < text.size() && pos - start < 4 && hex_value(text[pos]) >= 0) {
-            value = value * 16 + static_cast<unsigned>(hex_value(text[pos]));
+        while (pos < text.size() && pos - start < 4 && base::hex_value(text[pos]) >= 0) {
+            value = value * 16 + static_cast<unsigned>(base::hex_value(text[pos]));
             ++pos;
         }
         if (pos < text.size() && text[pos] == '.') {

@@ -1,6 +1,6 @@
 #include "url/ipv4_parser.hpp"
 
-#include "url/hex_digit.hpp"
+#include "base/ascii.hpp"
 
 #include <optional>
 #include <vector>
@@ -138,8 +138,8 @@ std::expected<std::array<std::uint16_t, 8>, std::string> parse_ipv6_pieces(std::
         }
         unsigned value = 0;
         std::size_t length = 0;
-        while (length < 4 && !eof(p) && hex_value(at(p)) >= 0) {
-            value = value * 16 + static_cast<unsigned>(hex_value(at(p)));
+        while (length < 4 && !eof(p) && base::hex_value(at(p)) >= 0) {
+            value = value * 16 + static_cast<unsigned>(base::hex_value(at(p)));
             ++p;
             ++length;
         }

@@ -1,6 +1,6 @@
 #include "url/percent_encoding.hpp"
 
-#include "url/hex_digit.hpp"
+#include "base/ascii.hpp"
 
 #include <array>
 #include <cstdint>
@@ -88,8 +88,9 @@ std::string percent_decode(std::string_view input) {
     std::string out;
     out.reserve(input.size());
     for (std::size_t i = 0; i < input.size(); ++i) {
-        if (input[i] == '%' && i + 2 < input.size() && hex_value(input[i + 1]) >= 0 && hex_value(input[i + 2]) >= 0) {
-            out.push_back(static_cast<char>(hex_value(input[i + 1]) * 16 + hex_value(input[i + 2])));
+        if (input[i] == '%' && i + 2 < input.size() && base::hex_value(input[i + 1]) >= 0 &&
+            base::hex_value(input[i + 2]) >= 0) {
+            out.push_back(static_cast<char>(base::hex_value(input[i + 1]) * 16 + base::hex_value(input[i + 2])));
             i += 2;
         } else {
             out.push_back(input[i]);

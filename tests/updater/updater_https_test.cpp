@@ -113,6 +113,12 @@ TEST_F(Updater, CheckOffersOnlyWhatCanBeInstalled) {
         << "/.\n"
         << std::filesystem::canonical(config.executable).string() << "\n";
     EXPECT_EQ(check(packaged).value(), std::nullopt) << "the package database lists the executable";
+    const auto linked = kit.dir() / "linked-folder";
+    std::filesystem::create_directory_symlink(std::filesystem::canonical(config.executable).parent_path(), linked);
+    std::ofstream(packaged.package_database / "orvane-desktop.list")
+        << "/.\n"
+        << (linked / config.executable.filename()).string() << "\n";
+    EXPECT_EQ(check(packaged).value(), std::nullopt) << "the list names the executable through a linked folder";
 }
 
 TEST_F(Updater, ThePackageDownloadIsBoundedInSizeAndTime) {

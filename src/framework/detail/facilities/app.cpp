@@ -1,3 +1,4 @@
+#include "base/package_owner.hpp"
 #include "framework/detail/core/command_args.hpp"
 #include "framework/detail/core/page_call.hpp"
 #include "framework/detail/core/resource_table.hpp"
@@ -21,14 +22,8 @@ Json bundle_type() {
         executable.startsWith(qEnvironmentVariable("APPDIR"))) {
         return "appimage";
     }
-    QFile list(QStringLiteral("/var/lib/dpkg/info/orvane-desktop.list"));
-    if (list.open(QIODevice::ReadOnly)) {
-        while (!list.atEnd()) {
-            const QString line = QString::fromUtf8(list.readLine()).trimmed();
-            if (!line.isEmpty() && QFileInfo(line).canonicalFilePath() == executable) {
-                return "deb";
-            }
-        }
+    if (base::listed_by_package(QFile::encodeName(executable).toStdString(), "/var/lib/dpkg/info", "orvane-desktop")) {
+        return "deb";
     }
     return Json();
 }

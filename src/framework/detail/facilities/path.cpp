@@ -1,3 +1,4 @@
+#include "base/xdg.hpp"
 #include "framework/detail/core/command_args.hpp"
 #include "framework/detail/core/page_call.hpp"
 #include "framework/detail/core/runtime.hpp"
@@ -19,8 +20,8 @@ namespace {
 namespace fs = std::filesystem;
 
 QString env_dir(const char* name) {
-    const QString value = qEnvironmentVariable(name);
-    return QDir::isAbsolutePath(value) ? value : QString();
+    const auto dir = base::absolute_env_dir(name);
+    return dir ? QString::fromLocal8Bit(dir->native()) : QString();
 }
 
 QString xdg(const char* name, const QString& fallback) {
