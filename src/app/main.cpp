@@ -1,7 +1,9 @@
 #include "desktop/run.hpp"
 #include "framework/services/platform_choice.hpp"
+#include "framework/startup_trace.hpp"
 
 int main() {
+    orvane::framework::startup_mark("main");
     orvane::framework::services::choose_platform();
     return orvane::lib::run();
 }
