@@ -1,3 +1,4 @@
+#include "app/engine_flags.hpp"
 #include "desktop/run.hpp"
 #include "framework/services/platform_choice.hpp"
 #include "framework/startup_trace.hpp"
@@ -5,5 +6,6 @@
 int main() {
     orvane::framework::startup_mark("main");
     orvane::framework::services::choose_platform();
+    orvane::app::set_engine_flags();
     return orvane::lib::run();
 }
