@@ -113,13 +113,16 @@ def slope_per_hour(points):
     return float("nan") if den == 0 else sum((t - mean_t) * (v - mean_v) for t, v in points) / den * 3600.0
 
 
-def heap_of_pages(program):
+def heap_of_pages(program, collect=False):
+    """Each page's JavaScript heap and DOM nodes; with `collect`, after a forced garbage collection."""
     out = []
     for target in program.app.devtools.targets():
         if target.get("type") != "page":
             continue
         try:
             page = program.app.devtools.page(lambda t, tid=target["id"]: t.get("id") == tid, 5, "page")
+            if collect:
+                page.call("HeapProfiler.collectGarbage")
             used = page.call("Runtime.getHeapUsage").get("usedSize", 0) / 1048576
             nodes = page.call("Memory.getDOMCounters").get("nodes", "?")
             page.close()
@@ -198,6 +201,8 @@ def main():
         stop.set()
         rows, value, main_fds = sample(pid)
         pages_at_end = heap_of_pages(program)
+        pages_collected = heap_of_pages(program, collect=True)
+        _, value_collected, _ = sample(pid)
         outcome, status = bridge.invoke("bridge_status")
     print(f"\n{minutes:g} min: {counter[0]} jobs queued, {status.get('jobsCompleted')} completed by the daemon, "
           f"{faulty.faults} network faults, {reloads} console reloads, {keyring_restarts} keyring restarts; "
@@ -205,13 +210,15 @@ def main():
     if first_value:
         per_hour = slope_per_hour(points)
         print(f"anon+shmem after the first minute: {first_value:.1f} -> {value:.1f} MiB; "
-              f"growth {per_hour:+.1f} MiB/h = {per_hour / first_value * 100:+.2f} %/h")
+              f"growth {per_hour:+.1f} MiB/h = {per_hour / first_value * 100:+.2f} %/h; "
+              f"{value_collected:.1f} MiB after a forced garbage collection in every page")
         print(f"main descriptors: {first_fds} at one minute, highest {max(f for _, f in fds)}, {main_fds} at the end "
               f"({QUIET:.0f} s after the last fault)")
         tm.print_breakdown(first_rows, "at one minute")
         tm.print_breakdown(rows, "at the end")
         print("pages at one minute:\n" + pages_at_start)
         print("pages at the end:\n" + pages_at_end)
+        print("pages at the end, after a forced garbage collection:\n" + pages_collected)
     return 0
 
 
