@@ -5,7 +5,9 @@ interleaved, so a busy machine weighs on both alike and the ratios stay fair whe
            with splash and "main" against two bare views;
   windows: the settled PSS with "main", MOXEN, Quick Ask and Local Bridge open against four bare views.
 
-The floor runs with a DevTools server, as the program does here (--bare-floor: without).
+The floor runs with a DevTools server, as the program does here (--bare-floor: without). Its views are 800 by 500;
+the program's windows are larger ("main" 1380 by 860) and the engine's buffers grow with the area, so
+--floor-size 1380x860 shows how much of a gap is window size alone.
 Several program builds may be given (an old one first, say): each runs in every round. The machine's load average
 is printed beside every run. With ORVANE_STARTUP_TRACE=1 in the environment the program's own start-up steps are
 printed after the figures (from its last run). Reported, never asserted.
@@ -38,6 +40,7 @@ CALL_MOXEN, QUICK_ASK, LOCAL_BRIDGE = 1, 2, 6
 
 
 FLOOR_DEVTOOLS = True
+FLOOR_SIZE = []  # the floor's own 800 by 500 unless --floor-size
 
 
 def floor_run(floor, views, keep):
@@ -49,7 +52,7 @@ def floor_run(floor, views, keep):
     if FLOOR_DEVTOOLS:
         env["QTWEBENGINE_REMOTE_DEBUGGING"] = f"127.0.0.1:{free_port()}"
     started = time.time() * 1000.0
-    proc = subprocess.Popen([floor, str(views), "--hold"], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+    proc = subprocess.Popen([floor, str(views), "--hold", *FLOOR_SIZE], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                             stderr=subprocess.DEVNULL, text=True, env=env)
     first_paint = None
     try:
@@ -202,11 +205,14 @@ def main():
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--only", choices=["start", "windows"])
     parser.add_argument("--bare-floor", action="store_true", help="the floor without a DevTools server")
+    parser.add_argument("--floor-size", help="WxH of the floor's views, e.g. 1380x860, the size of \"main\"")
     parser.add_argument("floor")
     parser.add_argument("programs", nargs="+")
     args = parser.parse_args()
     global FLOOR_DEVTOOLS  # noqa: PLW0603 - one switch for the whole run
     FLOOR_DEVTOOLS = not args.bare_floor
+    if args.floor_size:
+        FLOOR_SIZE[:] = ["--size", args.floor_size]
     programs = {}
     args.floor = os.path.abspath(args.floor)
     for index, executable in enumerate(map(os.path.abspath, args.programs)):

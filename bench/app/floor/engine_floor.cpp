@@ -3,8 +3,9 @@
 //   first_load_ms <ms since main()>         the first view's first finished load
 //   first_paint_epoch_ms <epoch ms>         the first view's first paint, for a driver that timed the start itself
 //   views <n> processes <n> tree_pss_kb <kB> the whole process tree a few seconds later
-// With --hold it stays up after printing the tree's figures until stdin closes, so a driver can measure the tree
-// with its own method and then end it.
+// --size WxH gives the views another size than 800 by 500 (the program's windows are larger: the engine's buffers
+// grow with the area). With --hold it stays up after printing the tree's figures until stdin closes, so a driver can
+// measure the tree with its own method and then end it.
 #include <QApplication>
 #include <QBuffer>
 #include <QDateTime>
@@ -12,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
+#include <QSize>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QWebEngineProfile>
@@ -91,9 +93,16 @@ int main(int argc, char** argv) {
     since_start.start();
     int views_wanted = 1;
     bool hold = false;
+    QSize size(800, 500);
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--hold") == 0) {
             hold = true;
+        } else if (std::strcmp(argv[i], "--size") == 0 && i + 1 < argc) {
+            int width = 0;
+            int height = 0;
+            if (std::sscanf(argv[++i], "%dx%d", &width, &height) == 2 && width > 0 && height > 0) {
+                size = QSize(width, height);
+            }
         } else if (const int n = std::atoi(argv[i]); n > 0) {
             views_wanted = n;
         }
@@ -135,7 +144,7 @@ int main(int argc, char** argv) {
             std::fflush(stdout);
             read_first_paint();
         });
-        view->resize(800, 500);
+        view->resize(size);
         view->load(QUrl(QStringLiteral("floor://localhost/%1.html").arg(i)));
         view->show();
         views.push_back(std::move(view));
