@@ -19,6 +19,7 @@ or: cmake --build <build> --target orvane-soak-bench (30 minutes)
 """
 
 import os
+import signal
 import socket
 import subprocess
 import sys
@@ -84,15 +85,30 @@ def feed_jobs(api, local, stop, counter):
             api._changed.wait(1.0)  # noqa: SLF001
 
 
+def keyring_pids():
+    """The sandbox's gnome-keyring-daemon processes (the sandbox has a PID namespace of its own)."""
+    pids = []
+    for entry in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            with open(f"/proc/{entry}/comm") as comm:
+                if comm.read().strip() == "gnome-keyring-d":  # the kernel keeps 15 characters of the name
+                    pids.append(int(entry))
+        except OSError:
+            continue
+    return pids
+
+
 def restart_keyring():
-    subprocess.run(["pkill", "-x", "gnome-keyring-daemon"], check=False)
+    for pid in keyring_pids():
+        os.kill(pid, signal.SIGTERM)
     deadline = time.monotonic() + 20
-    while time.monotonic() < deadline and subprocess.run(["pgrep", "-x", "gnome-keyring-daemon"],
-                                                         capture_output=True).returncode == 0:
+    while time.monotonic() < deadline and keyring_pids():
         time.sleep(0.05)
     log = open(os.path.join(os.environ["XDG_RUNTIME_DIR"], "keyring.log"), "ab")
-    subprocess.Popen(["gnome-keyring-daemon", "--foreground", "--unlock", "--components=secrets"],
-                     stdin=subprocess.PIPE, stdout=log, stderr=log, start_new_session=True).stdin.write(b"\n")
+    daemon = subprocess.Popen(["gnome-keyring-daemon", "--foreground", "--unlock", "--components=secrets"],
+                              stdin=subprocess.PIPE, stdout=log, stderr=log, start_new_session=True)
+    daemon.stdin.write(b"\n")
+    daemon.stdin.close()
     keyring.wait_ready()
 
 
