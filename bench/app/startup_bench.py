@@ -55,8 +55,9 @@ def memory_kib(pids):
     return rss, pss
 
 
-def one_run(executable):
-    with Program(executable, answer_after_splash=False) as program:
+def one_run(executable, on_settled=None, env=None):
+    """One start; `on_settled(program)`, when given, runs after the settle time, before the program ends."""
+    with Program(executable, answer_after_splash=False, env=env) as program:
         started_ms = time.time() * 1000.0  # after Popen returned; Popen itself takes well under a millisecond
         splash = program.app.devtools.page(is_splash, 60, "splash page")
         first_paint = wait_until(lambda: splash.evaluate(
@@ -78,6 +79,8 @@ def one_run(executable):
         time.sleep(SETTLE_SECONDS)
         pids = process_tree(program.app.process.pid)
         rss, pss = memory_kib(pids)
+        if on_settled is not None:
+            on_settled(program)
         return {
             "first_paint_ms": first_paint - started_ms,
             "main_ready_ms": main_ready - started_ms,

@@ -4,6 +4,8 @@
 #include "desktop/tool_windows.hpp"
 #include "shell/tray_menu.hpp"
 
+#include <malloc.h>
+
 // The tray, the shortcuts and the page-load callback drop every error of the bodies they call:
 // there is no page to answer and nothing to show the user.
 
@@ -58,6 +60,11 @@ void handle_window_event(framework::Window& window, framework::WindowEvent& even
     if (window.label() == "main" && event.kind == framework::WindowEvent::Kind::CloseRequested) {
         event.prevent_close();
         (void)window.hide();
+    }
+    // The splash page, its view and the assets it was served are freed by now; the allocator would keep the
+    // freed pages for later, but nothing of that size comes again after start-up.
+    if (window.label() == "splash" && event.kind == framework::WindowEvent::Kind::Destroyed) {
+        ::malloc_trim(0);
     }
 }
 

@@ -8,6 +8,7 @@
 #include "desktop/main_window.hpp"
 #include "desktop/setup.hpp"
 #include "framework/app_builder.hpp"
+#include "framework/startup_trace.hpp"
 #include "orvane_assets.hpp"
 
 #include <cstdio>
@@ -53,6 +54,7 @@ int run() {
         stop("the generated application context panicked during its creation: " + context.error().detail);
     }
 
+    framework::startup_mark("context assembled");
     auto code = builder.run(std::move(*context));
     if (!code) {
         if (code.error().starts_with("Failed to setup app: ")) {

@@ -2,6 +2,7 @@
 
 #include "config/window_builder.hpp"
 #include "desktop/deep_links.hpp"
+#include "framework/startup_trace.hpp"
 #include "shell/tray_menu.hpp"
 #include "shell/window_settings.hpp"
 
@@ -19,6 +20,7 @@ std::expected<void, std::string> setup_app(framework::AppHandle& app) {
     // A combination another program holds stays inactive; the other one still works.
     (void)app.shortcuts().register_shortcut(floating_shortcut_z(), "Call MOXEN");
     (void)app.shortcuts().register_shortcut(floating_shortcut_space(), "Call MOXEN");
+    framework::startup_mark("shortcuts registered");
 
     auto main = config::to_window_config(shell::main_window_settings());
     main.on_page_load = [app](framework::Window& window, const framework::PageLoadEvent& event) mutable {
@@ -27,6 +29,7 @@ std::expected<void, std::string> setup_app(framework::AppHandle& app) {
     if (auto built = app.build_window(std::move(main)); !built) {
         return std::unexpected(built.error());
     }
+    framework::startup_mark("main built");
 
     framework::TrayConfig tray;
     tray.id = std::string(shell::tray_icon_id);
@@ -40,6 +43,7 @@ std::expected<void, std::string> setup_app(framework::AppHandle& app) {
     if (auto built = app.build_tray(std::move(tray)); !built) {
         return std::unexpected(built.error());
     }
+    framework::startup_mark("tray built");
 
     app.deep_link().on_open_url([app](const framework::Json& payload) mutable { handle_open_url(app, payload); });
     // The links this launch was started with were announced before anything listened; without this they would

@@ -4,6 +4,7 @@
 #include "framework/detail/core/runtime.hpp"
 #include "framework/detail/facilities/facilities.hpp"
 #include "framework/services/single_instance.hpp"
+#include "framework/startup_trace.hpp"
 #include "launcher/program_layout.hpp"
 
 #include <QApplication>
@@ -13,6 +14,7 @@
 #include <QImage>
 #include <QPixmap>
 #include <QProcess>
+#include <QTimer>
 #include <algorithm>
 #include <filesystem>
 #include <functional>
@@ -118,6 +120,7 @@ std::expected<int, std::string> run_event_loop(AppContext context, detail::Handl
     detail::register_app_scheme();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     auto application = make_application(args, std::move(on_failure));
+    startup_mark("application created");
     QApplication::setQuitOnLastWindowClosed(false);
     QCoreApplication::setApplicationName(QString::fromStdString(context.identity.identifier));
     QCoreApplication::setApplicationVersion(QString::fromStdString(context.identity.version));
@@ -135,17 +138,21 @@ std::expected<int, std::string> run_event_loop(AppContext context, detail::Handl
     if (!*primary) {
         return 0; // another copy runs and has our arguments
     }
+    startup_mark("services initialised");
     for (const auto& window : runtime->context().windows) {
         if (auto built = runtime->build_window(window); !built) {
             return std::unexpected(built.error());
         }
     }
+    startup_mark("configured windows built");
     if (runtime->handlers().setup) {
         AppHandle app = runtime->handle();
         if (auto setup = runtime->handlers().setup(app); !setup) {
             return std::unexpected("Failed to setup app: " + setup.error());
         }
     }
+    startup_mark("setup done");
+    QTimer::singleShot(0, [] { startup_mark("event loop running"); });
     const int code = QApplication::exec();
     restart = runtime->restart_requested();
     runtime.reset();

@@ -15,6 +15,7 @@ import {
   statusHeadline,
   timeOfDay,
   tunnelDraft,
+  logLineKeys,
   tunnelsOf,
   visibleLogs,
 } from './bridgeModel';
@@ -104,6 +105,7 @@ export function BridgePage() {
 
   const status = bridgeSnapshot;
   const logs = visibleLogs(status.logs ?? []);
+  const logKeys = logLineKeys(logs);
 
   return (
     <div
@@ -236,7 +238,7 @@ export function BridgePage() {
           </div>
           {logs.map((entry, i) => (
             <div
-              key={`${entry.at}-${i}`}
+              key={logKeys[i]}
               class="ov-mono ov-bridge-log-line"
               style={{
                 fontSize: '11.5px',

@@ -1,0 +1,116 @@
+"""Memory of a process tree by process kind, read from /proc: the browser process, the web engine's zygotes,
+renderers, GPU and utility processes. The engine's renderers hang under its zygote, which is a child of the program,
+so walking the tree from the program's pid finds them all.
+
+Per process: PSS (smaps_rollup "Pss"), its anonymous and shared-memory parts ("Pss_Anon", "Pss_Shmem": summed over
+the tree they count each shared page once) and the number of open descriptors.
+"""
+
+import os
+
+
+def process_tree(root):
+    children = {}
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat") as stat:
+                parent = int(stat.read().rsplit(")", 1)[1].split()[1])
+        except (OSError, IndexError, ValueError):
+            continue
+        children.setdefault(parent, []).append(int(entry))
+    tree, pending = [], [root]
+    while pending:
+        pid = pending.pop()
+        tree.append(pid)
+        pending.extend(children.get(pid, []))
+    return tree
+
+
+def kind_of(pid, root):
+    if pid == root:
+        return "browser"
+    try:
+        with open(f"/proc/{pid}/cmdline", "rb") as cmdline:
+            # The engine rewrites its helpers' command lines into one space-separated string.
+            args = cmdline.read().replace(b"\0", b" ").split()
+    except OSError:
+        return "gone"
+    for arg in args:
+        if arg.startswith(b"--type="):
+            kind = arg[len(b"--type="):].decode()
+            if kind == "utility":
+                for other in args:
+                    if other.startswith(b"--utility-sub-type="):
+                        return "utility " + other.split(b"=", 1)[1].decode().rsplit(".", 1)[-1]
+            return {"gpu-process": "gpu"}.get(kind, kind)
+    return os.path.basename(args[0].decode(errors="replace")) if args and args[0] else "other"
+
+
+def rollup_kib(pid):
+    fields = {}
+    try:
+        with open(f"/proc/{pid}/smaps_rollup") as rollup:
+            for line in rollup:
+                parts = line.split()
+                if len(parts) >= 2 and parts[0].endswith(":") and parts[1].isdigit():
+                    fields[parts[0][:-1]] = int(parts[1])
+    except OSError:
+        pass
+    return fields
+
+
+def descriptors(pid):
+    try:
+        return len(os.listdir(f"/proc/{pid}/fd"))
+    except OSError:
+        return 0
+
+
+def breakdown(root):
+    """One record per live process of the tree: pid, kind, pss, anon, shmem (KiB) and fds."""
+    rows = []
+    for pid in process_tree(root):
+        fields = rollup_kib(pid)
+        if not fields:
+            continue
+        rows.append({"pid": pid, "kind": kind_of(pid, root), "pss": fields.get("Pss", 0),
+                     "anon": fields.get("Pss_Anon", 0), "shmem": fields.get("Pss_Shmem", 0),
+                     "fds": descriptors(pid)})
+    return rows
+
+
+def totals(rows):
+    return {key: sum(r[key] for r in rows) for key in ("pss", "anon", "shmem", "fds")}
+
+
+def by_kind(rows):
+    """Kinds in a stable order, numbered when there is more than one (renderer 1, renderer 2...)."""
+    order = ["browser", "zygote", "gpu", "renderer"]
+    rows = sorted(rows, key=lambda r: (order.index(r["kind"]) if r["kind"] in order else len(order), r["kind"],
+                                       r["pid"]))
+    seen = {}
+    out = []
+    for row in rows:
+        seen[row["kind"]] = seen.get(row["kind"], 0) + 1
+        out.append((f"{row['kind']} {seen[row['kind']]}" if sum(r["kind"] == row["kind"] for r in rows) > 1
+                    else row["kind"], row))
+    return out
+
+
+def print_breakdown(rows, title, out=None):
+    lines = [f"{title}: {len(rows)} processes"]
+    lines.append(f"  {'process':<22} {'PSS MiB':>8} {'anon':>7} {'shmem':>7} {'fds':>5}")
+    for name, row in by_kind(rows):
+        lines.append(f"  {name:<22} {row['pss'] / 1024:8.1f} {row['anon'] / 1024:7.1f} {row['shmem'] / 1024:7.1f}"
+                     f" {row['fds']:5d}")
+    total = totals(rows)
+    lines.append(f"  {'total':<22} {total['pss'] / 1024:8.1f} {total['anon'] / 1024:7.1f} "
+                 f"{total['shmem'] / 1024:7.1f} {total['fds']:5d}")
+    print("\n".join(lines), file=out, flush=True)
+
+
+def load_average():
+    with open("/proc/loadavg") as loadavg:
+        return " ".join(loadavg.read().split()[:3])
