@@ -19,27 +19,9 @@ from orvane_e2e import x11  # noqa: E402
 from orvane_e2e.app import is_splash  # noqa: E402
 from orvane_e2e.program import Program  # noqa: E402
 from orvane_e2e.testing import wait_until  # noqa: E402
+from tree_memory import process_tree  # noqa: E402,F401  (side_by_side.py reads it from here too)
 
 SETTLE_SECONDS = 3.0
-
-
-def process_tree(root):
-    children = {}
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            with open(f"/proc/{entry}/stat") as stat:
-                parent = int(stat.read().rsplit(")", 1)[1].split()[1])
-        except (OSError, IndexError, ValueError):
-            continue
-        children.setdefault(parent, []).append(int(entry))
-    tree, pending = [], [root]
-    while pending:
-        pid = pending.pop()
-        tree.append(pid)
-        pending.extend(children.get(pid, []))
-    return tree
 
 
 def memory_kib(pids):
