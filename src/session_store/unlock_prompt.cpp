@@ -91,6 +91,17 @@ void on_prompt_called(GObject* source, GAsyncResult* result, gpointer data) {
     --wait->outstanding;
 }
 
+// Runs one iteration of `context`, waking after `ms` at the latest even when nothing else is due.
+void iterate_at_most(GMainContext* context, guint ms) {
+    GSource* tick = g_timeout_source_new(ms);
+    g_source_set_callback(
+        tick, [](gpointer) { return G_SOURCE_REMOVE; }, nullptr, nullptr);
+    g_source_attach(tick, context);
+    g_main_context_iteration(context, TRUE);
+    g_source_destroy(tick);
+    g_source_unref(tick);
+}
+
 } // namespace
 
 int dbus_timeout_ms(std::chrono::milliseconds limit) {
@@ -139,14 +150,7 @@ PromptOutcome run_unlock_prompt(GDBusConnection* bus, const std::string& owner, 
         }
         // Wake at least every 250 ms: a closed bus connection shows up only by asking it.
         const auto slice = std::min<std::chrono::steady_clock::duration>(left, std::chrono::milliseconds(250));
-        GSource* tick =
-            g_timeout_source_new(static_cast<guint>(std::chrono::ceil<std::chrono::milliseconds>(slice).count()));
-        g_source_set_callback(
-            tick, [](gpointer) { return G_SOURCE_REMOVE; }, nullptr, nullptr);
-        g_source_attach(tick, context);
-        g_main_context_iteration(context, TRUE);
-        g_source_destroy(tick);
-        g_source_unref(tick);
+        iterate_at_most(context, static_cast<guint>(std::chrono::ceil<std::chrono::milliseconds>(slice).count()));
     }
 
     // A prompt nobody answered is left up rather than dismissed: gnome-keyring (42) aborts when an unlock
@@ -159,13 +163,7 @@ PromptOutcome run_unlock_prompt(GDBusConnection* bus, const std::string& owner, 
     // come at once, but the command never waits on them past a call deadline.
     const auto drained_by = std::chrono::steady_clock::now() + call_deadline;
     while (wait.outstanding > 0 && std::chrono::steady_clock::now() < drained_by) {
-        GSource* tick = g_timeout_source_new(50);
-        g_source_set_callback(
-            tick, [](gpointer) { return G_SOURCE_REMOVE; }, nullptr, nullptr);
-        g_source_attach(tick, context);
-        g_main_context_iteration(context, TRUE);
-        g_source_destroy(tick);
-        g_source_unref(tick);
+        iterate_at_most(context, 50);
     }
     g_main_context_pop_thread_default(context);
     auto outcome = *wait.outcome;
