@@ -6,6 +6,8 @@
 // --size WxH gives the views another size than 800 by 500 (the program's windows are larger: the engine's buffers
 // grow with the area). With --hold it stays up after printing the tree's figures until stdin closes, so a driver can
 // measure the tree with its own method and then end it.
+#include "framework/startup_trace.hpp"
+
 #include <QApplication>
 #include <QBuffer>
 #include <QDateTime>
@@ -91,6 +93,7 @@ std::vector<long> process_tree(long root) {
 int main(int argc, char** argv) {
     QElapsedTimer since_start;
     since_start.start();
+    orvane::framework::startup_mark("main");
     int views_wanted = 1;
     bool hold = false;
     QSize size(800, 500);
@@ -114,8 +117,10 @@ int main(int argc, char** argv) {
     QWebEngineUrlScheme::registerScheme(scheme);
 
     QApplication app(argc, argv);
+    orvane::framework::startup_mark("application created");
     TinySite site;
     QWebEngineProfile::defaultProfile()->installUrlSchemeHandler("floor", &site);
+    orvane::framework::startup_mark("profile ready");
 
     std::vector<std::unique_ptr<QWebEngineView>> views;
     bool first_load_seen = false;
@@ -149,6 +154,8 @@ int main(int argc, char** argv) {
         view->show();
         views.push_back(std::move(view));
     }
+    orvane::framework::startup_mark("views built");
+    QTimer::singleShot(0, [] { orvane::framework::startup_mark("event loop running"); });
 
     std::unique_ptr<QSocketNotifier> stdin_watch;
     QTimer::singleShot(settle_ms, [&] {
