@@ -1,5 +1,6 @@
 #include "bridge/compact_json_writer.hpp"
 #include "bridge/json_tokenizer.hpp"
+#include "support/events_to_writer.hpp"
 #include "support/job_body_writer.hpp"
 
 #include <gtest/gtest.h>
@@ -9,34 +10,12 @@
 namespace orvane::bridge {
 namespace {
 
+using testing::EventsToWriter;
 using testing::write_job_body;
-
-class ToWriter : public JsonEvents {
-public:
-    explicit ToWriter(CompactJsonWriter& out) : out_(out) {}
-    bool null() override { return out_.null(), true; }
-    bool boolean(bool v) override { return out_.boolean(v), true; }
-    bool number_integer(std::int64_t v) override { return out_.number_integer(v), true; }
-    bool number_unsigned(std::uint64_t v) override { return out_.number_unsigned(v), true; }
-    bool number_float(double v) override { return out_.number_float(v), true; }
-    bool begin_string(bool key, std::size_t most) override {
-        key ? out_.begin_key(most) : out_.begin_string(most);
-        return true;
-    }
-    bool string_part(std::string_view piece) override { return out_.string_part(piece), true; }
-    bool end_string() override { return out_.end_string(), true; }
-    bool start_object() override { return out_.start_object(), true; }
-    bool end_object() override { return out_.end_object(), true; }
-    bool start_array() override { return out_.start_array(), true; }
-    bool end_array() override { return out_.end_array(), true; }
-
-private:
-    CompactJsonWriter& out_;
-};
 
 std::string written(const std::string& json, std::size_t scratch_bytes) {
     CompactJsonWriter out(scratch_bytes);
-    ToWriter events(out);
+    EventsToWriter events(out);
     EXPECT_TRUE(walk_json(json, events)) << json;
     return out.take();
 }

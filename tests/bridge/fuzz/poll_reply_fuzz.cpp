@@ -6,6 +6,7 @@
 #include "bridge/poll_reader.hpp"
 #include "bridge/record_writer.hpp"
 #include "reference_reader.hpp"
+#include "support/events_to_writer.hpp"
 #include "support/job_body_writer.hpp"
 
 #include <cstddef>
@@ -16,31 +17,6 @@
 #include <string>
 
 namespace {
-
-// The writer as the reader drives it, here with little room to sort in, so that every object takes the paths meant
-// for large ones.
-class ToWriter : public orvane::bridge::JsonEvents {
-public:
-    explicit ToWriter(orvane::bridge::CompactJsonWriter& out) : out_(out) {}
-    bool null() override { return out_.null(), true; }
-    bool boolean(bool v) override { return out_.boolean(v), true; }
-    bool number_integer(std::int64_t v) override { return out_.number_integer(v), true; }
-    bool number_unsigned(std::uint64_t v) override { return out_.number_unsigned(v), true; }
-    bool number_float(double v) override { return out_.number_float(v), true; }
-    bool begin_string(bool key, std::size_t most) override {
-        key ? out_.begin_key(most) : out_.begin_string(most);
-        return true;
-    }
-    bool string_part(std::string_view piece) override { return out_.string_part(piece), true; }
-    bool end_string() override { return out_.end_string(), true; }
-    bool start_object() override { return out_.start_object(), true; }
-    bool end_object() override { return out_.end_object(), true; }
-    bool start_array() override { return out_.start_array(), true; }
-    bool end_array() override { return out_.end_array(), true; }
-
-private:
-    orvane::bridge::CompactJsonWriter& out_;
-};
 
 [[noreturn]] void differ(const char* what) {
     std::fprintf(stderr, "poll reply read differently: %s\n", what);
@@ -93,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::string whole = orvane::bridge::testing::write_job_body(nlohmann::json::parse(body));
         for (const std::size_t room : {4u, 32u, 256u}) {
             orvane::bridge::CompactJsonWriter out(room);
-            ToWriter events(out);
+            orvane::bridge::testing::EventsToWriter events(out);
             if (!orvane::bridge::walk_json(body, events) || out.take() != whole) {
                 differ("reply written with little room");
             }
