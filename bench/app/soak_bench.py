@@ -9,7 +9,7 @@ seconds before the end, so the last figures show whether descriptors come back t
 Every SAMPLE seconds it samples the process tree's anonymous and shared memory (the sum of Pss_Anon and Pss_Shmem,
 which counts each shared page once) and the main process's open descriptors. Reported, never asserted:
   - growth per hour after the first minute (slope of a least-squares line through the samples, as a share of the
-    figure at one minute),
+    figure at one minute), and again from the tenth minute on,
   - descriptors at one minute, their highest count, and at the end,
   - the per-process breakdown at one minute and at the end, and each page's JavaScript heap.
 
@@ -42,6 +42,7 @@ FAULT_EVERY, FAULT_SECONDS = 60.0, 5.0
 RELOAD_EVERY = 90.0
 KEYRING_EVERY = 120.0
 QUIET = 60.0
+SETTLED = 600.0  # a second slope from here on, once the engine's caches have filled
 TUNNEL = "tun-soak"
 SERVICE_BASE = "https://" + os.environ.get("ORVANE_SERVICE_HOST", "api.orvane.test")
 
@@ -139,10 +140,11 @@ def heap_of_pages(program, collect=False):
             page = program.app.devtools.page(lambda t, tid=target["id"]: t.get("id") == tid, 5, "page")
             if collect:
                 page.call("HeapProfiler.collectGarbage")
-            used = page.call("Runtime.getHeapUsage").get("usedSize", 0) / 1048576
+            usage = page.call("Runtime.getHeapUsage")
+            used, total = usage.get("usedSize", 0) / 1048576, usage.get("totalSize", 0) / 1048576
             nodes = page.call("Memory.getDOMCounters").get("nodes", "?")
             page.close()
-            out.append(f"  {target.get('url', '?')[:70]:<70} JS heap {used:5.1f} MiB, {nodes} nodes")
+            out.append(f"  {target.get('url', '?')[:70]:<70} JS heap {used:5.1f} of {total:5.1f} MiB, {nodes} nodes")
         except Exception as error:  # noqa: BLE001 - a page that went away meanwhile
             out.append(f"  {target.get('url', '?')[:70]:<70} unreadable ({error})")
     return "\n".join(out)
@@ -228,6 +230,11 @@ def main():
         print(f"anon+shmem after the first minute: {first_value:.1f} -> {value:.1f} MiB; "
               f"growth {per_hour:+.1f} MiB/h = {per_hour / first_value * 100:+.2f} %/h; "
               f"{value_collected:.1f} MiB after a forced garbage collection in every page")
+        settled = [point for point in points if point[0] >= SETTLED]
+        if len(settled) >= 2:
+            settled_per_hour = slope_per_hour(settled)
+            print(f"after {SETTLED / 60:.0f} minutes: growth {settled_per_hour:+.1f} MiB/h = "
+                  f"{settled_per_hour / settled[0][1] * 100:+.2f} %/h")
         print(f"main descriptors: {first_fds} at one minute, highest {max(f for _, f in fds)}, {main_fds} at the end "
               f"({QUIET:.0f} s after the last fault)")
         tm.print_breakdown(first_rows, "at one minute")
