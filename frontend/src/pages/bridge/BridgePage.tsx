@@ -15,7 +15,6 @@ import {
   statusHeadline,
   timeOfDay,
   tunnelDraft,
-  logLineKeys,
   tunnelsOf,
   visibleLogs,
 } from './bridgeModel';
@@ -105,7 +104,6 @@ export function BridgePage() {
 
   const status = bridgeSnapshot;
   const logs = visibleLogs(status.logs ?? []);
-  const logKeys = logLineKeys(logs);
 
   return (
     <div
@@ -236,9 +234,12 @@ export function BridgePage() {
           <div class="ov-mono" style={{ fontSize: '11px', marginBottom: '6px', ...muted }}>
             BRIDGE LOG
           </div>
+          {/* One row per slot, keyed by its place: a newer line moves the texts up through the same fifteen rows.
+              A row per line would leave the engine one dropped row per bridge job, which its collector reaches
+              only rarely on a page this small, and which holds layout and style memory meanwhile. */}
           {logs.map((entry, i) => (
             <div
-              key={logKeys[i]}
+              key={i}
               class="ov-mono ov-bridge-log-line"
               style={{
                 fontSize: '11.5px',

@@ -53,21 +53,6 @@ export function visibleLogs(logs: readonly BridgeLogEntry[]): BridgeLogEntry[] {
   return logs.slice(-VISIBLE_LOG_LINES);
 }
 
-/**
- * A key per visible log line that stays with the line while newer lines push the older ones out, so the page
- * keeps a line's element instead of building all fifteen again on every status (a day of bridge jobs would
- * otherwise leave the engine a stream of dropped elements to collect). Equal lines are told apart by their order.
- */
-export function logLineKeys(entries: readonly BridgeLogEntry[]): string[] {
-  const seen = new Map<string, number>();
-  return entries.map((entry) => {
-    const base = `${entry.at}|${entry.level}|${entry.message}`;
-    const count = seen.get(base) ?? 0;
-    seen.set(base, count + 1);
-    return `${base}|${count}`;
-  });
-}
-
 export function timeOfDay(at: number): string {
   return new Date(at).toLocaleTimeString();
 }
