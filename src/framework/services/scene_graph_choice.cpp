@@ -4,7 +4,6 @@
 #include <QSGRendererInterface>
 
 #include <cstdlib>
-#include <cstring>
 #include <string_view>
 #include <system_error>
 #include <unistd.h>
