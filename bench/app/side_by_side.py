@@ -76,7 +76,7 @@ def floor_run(floor, views, keep):
 def program_start_run(executable, name, keep):
     def settled(program):
         keep[name] = tm.breakdown(program.app.process.pid)
-        keep[name + " pages"] = page_memory(program)
+        keep[name + " pages"] = tm.page_memory(program)
         keep[name + " trace"] = program.app.output()
 
     result = sb.one_run(executable, settled)
@@ -100,29 +100,8 @@ def program_windows_run(executable, name, keep):
         time.sleep(sb.SETTLE_SECONDS)
         rows = tm.breakdown(program.app.process.pid)
         keep[name] = rows
-        keep[name + " pages"] = page_memory(program)
+        keep[name + " pages"] = tm.page_memory(program)
     return {"pss_mib": tm.totals(rows)["pss"] / 1024.0, "load": tm.load_average()}
-
-
-def page_memory(program):
-    """The JavaScript heap and DOM size of every page the program shows, through DevTools."""
-    pages = []
-    for target in program.app.devtools.targets():
-        if target.get("type") != "page":
-            continue
-        try:
-            page = program.app.devtools.page(lambda t, tid=target["id"]: t.get("id") == tid, 5, "page")
-            heap = page.call("Runtime.getHeapUsage")
-            dom = page.call("Memory.getDOMCounters")
-            page.close()
-        except Exception as error:  # noqa: BLE001 - a page that went away while being read
-            pages.append((target.get("url", "?"), f"unreadable: {error}"))
-            continue
-        pages.append((target.get("url", "?"), f"JS heap {heap.get('usedSize', 0) / 1048576:.1f} of "
-                                               f"{heap.get('totalSize', 0) / 1048576:.1f} MiB, "
-                                               f"{dom.get('nodes', '?')} nodes, "
-                                               f"{dom.get('jsEventListeners', '?')} listeners"))
-    return pages
 
 
 def medians(rows):
@@ -150,8 +129,7 @@ def show_details(keep):
                 print(f"{name[:-6]} start-up steps (last run):\n  " + "\n  ".join(lines))
         elif name.endswith(" pages"):
             print(f"{name[:-6]} pages (last run):")
-            for url, text in value:
-                print(f"  {url[:70]:<70} {text}")
+            print(tm.format_pages(value))
         else:
             tm.print_breakdown(value, f"{name} (last run)")
 

@@ -130,26 +130,6 @@ def slope_per_hour(points):
     return float("nan") if den == 0 else sum((t - mean_t) * (v - mean_v) for t, v in points) / den * 3600.0
 
 
-def heap_of_pages(program, collect=False):
-    """Each page's JavaScript heap and DOM nodes; with `collect`, after a forced garbage collection."""
-    out = []
-    for target in program.app.devtools.targets():
-        if target.get("type") != "page":
-            continue
-        try:
-            page = program.app.devtools.page(lambda t, tid=target["id"]: t.get("id") == tid, 5, "page")
-            if collect:
-                page.call("HeapProfiler.collectGarbage")
-            usage = page.call("Runtime.getHeapUsage")
-            used, total = usage.get("usedSize", 0) / 1048576, usage.get("totalSize", 0) / 1048576
-            nodes = page.call("Memory.getDOMCounters").get("nodes", "?")
-            page.close()
-            out.append(f"  {target.get('url', '?')[:70]:<70} JS heap {used:5.1f} of {total:5.1f} MiB, {nodes} nodes")
-        except Exception as error:  # noqa: BLE001 - a page that went away meanwhile
-            out.append(f"  {target.get('url', '?')[:70]:<70} unreadable ({error})")
-    return "\n".join(out)
-
-
 def main():
     executable = os.path.abspath(sys.argv[1])
     minutes = float(sys.argv[2]) if len(sys.argv) > 2 else 30.0
@@ -210,7 +190,7 @@ def main():
                 if elapsed >= 60.0:
                     if first_rows is None:
                         first_rows, first_value, first_fds = rows, value, main_fds
-                        pages_at_start = heap_of_pages(program)
+                        pages_at_start = tm.format_pages(tm.page_memory(program))
                     points.append((elapsed, value))
                 print(f"{elapsed:7.0f} s  anon+shmem {value:7.1f} MiB  main fds {main_fds:4d}  jobs "
                       f"{counter[0]:6d}  load {tm.load_average()}", flush=True)
@@ -218,8 +198,8 @@ def main():
             time.sleep(0.2)
         stop.set()
         rows, value, main_fds = sample(pid)
-        pages_at_end = heap_of_pages(program)
-        pages_collected = heap_of_pages(program, collect=True)
+        pages_at_end = tm.format_pages(tm.page_memory(program))
+        pages_collected = tm.format_pages(tm.page_memory(program, collect=True))
         _, value_collected, _ = sample(pid)
         outcome, status = bridge.invoke("bridge_status")
     print(f"\n{minutes:g} min: {counter[0]} jobs queued, {status.get('jobsCompleted')} completed by the daemon, "

@@ -3,7 +3,8 @@ renderers, GPU and utility processes. The engine's renderers hang under its zygo
 so walking the tree from the program's pid finds them all.
 
 Per process: PSS (smaps_rollup "Pss"), its anonymous and shared-memory parts ("Pss_Anon", "Pss_Shmem": summed over
-the tree they count each shared page once) and the number of open descriptors.
+the tree they count each shared page once) and the number of open descriptors. Per page, through the engine's
+DevTools server: the JavaScript heap and the DOM's size.
 """
 
 import os
@@ -114,3 +115,31 @@ def print_breakdown(rows, title, out=None):
 def load_average():
     with open("/proc/loadavg") as loadavg:
         return " ".join(loadavg.read().split()[:3])
+
+
+def page_memory(program, collect=False):
+    """The JavaScript heap and DOM size of every page the program shows, through DevTools, as (url, text) pairs;
+    with `collect`, after a forced garbage collection in each page."""
+    pages = []
+    for target in program.app.devtools.targets():
+        if target.get("type") != "page":
+            continue
+        try:
+            page = program.app.devtools.page(lambda t, tid=target["id"]: t.get("id") == tid, 5, "page")
+            if collect:
+                page.call("HeapProfiler.collectGarbage")
+            heap = page.call("Runtime.getHeapUsage")
+            dom = page.call("Memory.getDOMCounters")
+            page.close()
+        except Exception as error:  # noqa: BLE001 - a page that went away while being read
+            pages.append((target.get("url", "?"), f"unreadable: {error}"))
+            continue
+        pages.append((target.get("url", "?"), f"JS heap {heap.get('usedSize', 0) / 1048576:.1f} of "
+                                               f"{heap.get('totalSize', 0) / 1048576:.1f} MiB, "
+                                               f"{dom.get('nodes', '?')} nodes, "
+                                               f"{dom.get('jsEventListeners', '?')} listeners"))
+    return pages
+
+
+def format_pages(pages):
+    return "\n".join(f"  {url[:70]:<70} {text}" for url, text in pages)
