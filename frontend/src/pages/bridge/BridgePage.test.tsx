@@ -209,7 +209,7 @@ describe('Local Bridge page', () => {
     expect(lines[13].style.color).toBe('var(--ov-text-secondary)');
     expect(lines[14].style.color).toBe('var(--ov-danger)');
 
-    // A newer line pushes the oldest out through the same rows: no row is made or dropped, equal lines included.
+    // A newer line pushes the oldest out; the lines that stay keep their elements, equal lines included.
     const next = [...logs.slice(1), { at: logs[59].at, level: 'info' as const, message: 'entry 60' }];
     next.push({ ...next[59] });
     await act(() => rt.fire('bridge://status', status({ running: true, tunnelId: 'tun/a', jobsCompleted: 4, logs: next })));
@@ -219,7 +219,7 @@ describe('Local Bridge page', () => {
       'entry 60',
       'entry 60',
     ]);
-    expect(after.every((line, i) => line === lines[i])).toBe(true);
+    expect(after.slice(0, 13).every((line, i) => line === lines[i + 2])).toBe(true);
 
     await act(() => rt.fire('bridge://status', status({ running: true, tunnelId: 'tun/a', lastPingAt: 0 })));
     expect(screen.getByText('Jobs completed: 0')).toBeTruthy();

@@ -9,6 +9,7 @@ import {
   DEFAULT_TARGETS,
   errorMessage,
   isConnected,
+  logLineKeys,
   type MintedTunnel,
   PASTE_TOKEN_MESSAGE,
   statusDetail,
@@ -104,6 +105,7 @@ export function BridgePage() {
 
   const status = bridgeSnapshot;
   const logs = visibleLogs(status.logs ?? []);
+  const logKeys = logLineKeys(logs);
 
   return (
     <div
@@ -234,19 +236,17 @@ export function BridgePage() {
           <div class="ov-mono" style={{ fontSize: '11px', marginBottom: '6px', ...muted }}>
             BRIDGE LOG
           </div>
-          {/* One row per slot, keyed by its place: a newer line moves the texts up through the same fifteen rows.
-              A row per line would leave the engine one dropped row per bridge job, which its collector reaches
-              only rarely on a page this small, and which holds layout and style memory meanwhile. */}
+          {/* Keyed per line (see logLineKeys); one text node per row, the least the engine lays out again. */}
           {logs.map((entry, i) => (
             <div
-              key={i}
+              key={logKeys[i]}
               class="ov-mono ov-bridge-log-line"
               style={{
                 fontSize: '11.5px',
                 color: entry.level === 'error' ? 'var(--ov-danger)' : 'var(--ov-text-secondary)',
               }}
             >
-              [{timeOfDay(entry.at)}] {entry.message}
+              {`[${timeOfDay(entry.at)}] ${entry.message}`}
             </div>
           ))}
         </section>
