@@ -1,18 +1,12 @@
 #include "framework/services/platform_choice.hpp"
 
+#include "framework/services/environment_value.hpp"
+
 #include <cstdlib>
 
 namespace orvane::framework::services {
-namespace {
-
-bool set(const char* value) {
-    return value != nullptr && *value != '\0';
-}
-
-} // namespace
-
 const char* preferred_platform(const char* qpa_platform, const char* wayland_display, const char* display) {
-    if (set(qpa_platform) || !set(wayland_display) || !set(display)) {
+    if (has_value(qpa_platform) || !has_value(wayland_display) || !has_value(display)) {
         return nullptr;
     }
     return "xcb";

@@ -1,5 +1,7 @@
 #include "framework/services/scene_graph_choice.hpp"
 
+#include "framework/services/environment_value.hpp"
+
 #include <QQuickWindow>
 #include <QSGRendererInterface>
 
@@ -11,10 +13,6 @@
 namespace orvane::framework::services {
 namespace {
 
-bool set(const char* value) {
-    return value != nullptr && *value != '\0';
-}
-
 bool usable(const std::filesystem::path& node) {
     return ::access(node.c_str(), R_OK | W_OK) == 0;
 }
@@ -22,10 +20,10 @@ bool usable(const std::filesystem::path& node) {
 } // namespace
 
 SceneGraph preferred_scene_graph(const GraphicsEnvironment& environment) {
-    if (set(environment.quick_backend) || set(environment.rhi_backend)) {
+    if (has_value(environment.quick_backend) || has_value(environment.rhi_backend)) {
         return SceneGraph::Default;
     }
-    const bool forced_software = set(environment.libgl_always_software) &&
+    const bool forced_software = has_value(environment.libgl_always_software) &&
                                  std::string_view(environment.libgl_always_software) != "0" &&
                                  std::string_view(environment.libgl_always_software) != "false";
     return forced_software || !environment.gpu_device ? SceneGraph::Software : SceneGraph::Default;
