@@ -11,7 +11,10 @@ which counts each shared page once) and the main process's open descriptors. Rep
   - growth per hour after the first minute (slope of a least-squares line through the samples, as a share of the
     figure at one minute), and again from the tenth minute on,
   - descriptors at one minute, their highest count, and at the end,
-  - the per-process breakdown at one minute and at the end, and each page's JavaScript heap.
+  - the per-process breakdown at one minute and at the end, and each page's JavaScript heap,
+  - the anonymous memory of the browser and each renderer by the allocator that holds it (tree_memory.REGIONS), at
+    one minute, at the end and after a forced collection: what a collection gives back is garbage that had not
+    been collected yet; what stays is held.
 
 Run inside the end-to-end sandbox, from the checkout:
   tests/e2e/run-in-sandbox.sh /usr/bin/python3 bench/app/soak_bench.py <orvane-desktop> [minutes]
@@ -191,6 +194,7 @@ def main():
                     if first_rows is None:
                         first_rows, first_value, first_fds = rows, value, main_fds
                         pages_at_start = tm.format_pages(tm.page_memory(program))
+                        regions_at_start = tm.format_regions(rows)
                     points.append((elapsed, value))
                 print(f"{elapsed:7.0f} s  anon+shmem {value:7.1f} MiB  main fds {main_fds:4d}  jobs "
                       f"{counter[0]:6d}  load {tm.load_average()}", flush=True)
@@ -199,8 +203,10 @@ def main():
         stop.set()
         rows, value, main_fds = sample(pid)
         pages_at_end = tm.format_pages(tm.page_memory(program))
+        regions_at_end = tm.format_regions(rows)
         pages_collected = tm.format_pages(tm.page_memory(program, collect=True))
-        _, value_collected, _ = sample(pid)
+        rows_collected, value_collected, _ = sample(pid)
+        regions_collected = tm.format_regions(rows_collected)
         outcome, status = bridge.invoke("bridge_status")
     print(f"\n{minutes:g} min: {counter[0]} jobs queued, {status.get('jobsCompleted')} completed by the daemon, "
           f"{faulty.faults} network faults, {reloads} console reloads, {keyring_restarts} keyring restarts; "
@@ -222,6 +228,9 @@ def main():
         print("pages at one minute:\n" + pages_at_start)
         print("pages at the end:\n" + pages_at_end)
         print("pages at the end, after a forced garbage collection:\n" + pages_collected)
+        print("anonymous MiB by region, at one minute:\n" + regions_at_start)
+        print("at the end:\n" + regions_at_end)
+        print("at the end, after a forced garbage collection:\n" + regions_collected)
     return 0
 
 

@@ -3,11 +3,21 @@ renderers, GPU and utility processes. The engine's renderers hang under its zygo
 so walking the tree from the program's pid finds them all.
 
 Per process: PSS (smaps_rollup "Pss"), its anonymous and shared-memory parts ("Pss_Anon", "Pss_Shmem": summed over
-the tree they count each shared page once) and the number of open descriptors. Per page, through the engine's
-DevTools server: the JavaScript heap and the DOM's size.
+the tree they count each shared page once) and the number of open descriptors, and the anonymous memory by the
+allocator that holds it (see REGIONS). Per page, through the engine's DevTools server: the JavaScript heap and the
+DOM's size.
 """
 
 import os
+import re
+
+# Anonymous memory by region. The engine reserves large address ranges and commits pieces of them: 4 GiB cages
+# for the script heap (V8) and for the collected heap of the DOM and layout (Oilpan), 16 GiB pools for its
+# PartitionAlloc. Runs of adjacent anonymous mappings are grouped and named by their span; glibc's thread arenas
+# are 64 MiB-aligned runs, and thread stacks and other mappings land with them.
+REGIONS = ("glibc heap", "glibc arenas, stacks, mappings", "engine heaps (4 GiB cages)", "PartitionAlloc pools",
+           "libraries' data")
+MAPPING = re.compile(r"^([0-9a-f]+)-([0-9a-f]+) (\S+) \S+ \S+ \S+\s*(.*)$")
 
 
 def process_tree(root):
@@ -60,6 +70,48 @@ def rollup_kib(pid):
     except OSError:
         pass
     return fields
+
+
+def anonymous_regions(pid):
+    """KiB of anonymous memory per region of REGIONS."""
+    mappings = []
+    try:
+        with open(f"/proc/{pid}/smaps") as smaps:
+            for line in smaps:
+                match = MAPPING.match(line)
+                if match:
+                    mappings.append([int(match[1], 16), int(match[2], 16), match[4].strip(), 0])
+                elif line.startswith("Anonymous:") and mappings:
+                    mappings[-1][3] = int(line.split()[1])
+    except OSError:
+        return {}
+    regions = dict.fromkeys(REGIONS, 0)
+    i = 0
+    while i < len(mappings):
+        start, end, name, anonymous = mappings[i]
+        i += 1
+        if name:
+            regions["glibc heap" if name == "[heap]" else "libraries' data" if name.startswith("/") else
+                    "glibc arenas, stacks, mappings"] += anonymous
+            continue
+        while i < len(mappings) and not mappings[i][2] and mappings[i][0] == end:
+            end = mappings[i][1]
+            anonymous += mappings[i][3]
+            i += 1
+        span = end - start
+        regions["PartitionAlloc pools" if span >= 8 << 30 else "engine heaps (4 GiB cages)" if span >= 1 << 30
+                else "glibc arenas, stacks, mappings"] += anonymous
+    return regions
+
+
+def format_regions(rows):
+    """One line per browser and renderer process: its anonymous memory by region, in MiB."""
+    lines = []
+    for name, row in by_kind(rows):
+        if row["kind"] in ("browser", "renderer"):
+            regions = anonymous_regions(row["pid"])
+            lines.append(f"  {name:<12} " + ", ".join(f"{key} {value / 1024:.1f}" for key, value in regions.items()))
+    return "\n".join(lines)
 
 
 def descriptors(pid):
