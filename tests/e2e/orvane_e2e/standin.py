@@ -12,6 +12,7 @@ import select
 import ssl
 import threading
 from dataclasses import dataclass, field
+from http import HTTPStatus
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 from urllib.parse import urlsplit
 
@@ -104,6 +105,19 @@ class StandInService:
                         service.handshake_failures.append(repr(error))
                     raise
                 super().setup()
+
+            def send_error(self, code, message=None, explain=None):
+                # A request line longer than the handler reads: take in the rest of the request before answering,
+                # as a web server does. Closed with the client's bytes still unread, the connection would be reset
+                # under the answer, and the client might never see it.
+                if code == HTTPStatus.REQUEST_URI_TOO_LONG:
+                    line_ended = False  # the line read so far was cut short
+                    while True:
+                        chunk = self.rfile.readline(65537)
+                        if not chunk or (line_ended and chunk in (b"\r\n", b"\n")):
+                            break
+                        line_ended = chunk.endswith(b"\n")
+                super().send_error(code, message, explain)
 
             def _handle(self):
                 length = int(self.headers.get("Content-Length") or 0)
