@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 namespace orvane::framework::services {
+
 const char* preferred_platform(const char* qpa_platform, const char* wayland_display, const char* display) {
     if (has_value(qpa_platform) || !has_value(wayland_display) || !has_value(display)) {
         return nullptr;
