@@ -1,6 +1,6 @@
 #include "shell/command_args.hpp"
 
-#include "url/unicode.hpp"
+#include "base/utf8.hpp"
 
 namespace orvane::shell {
 namespace {
@@ -36,7 +36,7 @@ std::expected<std::string, std::string> read_string(const CommandArgs& call, std
         return std::unexpected(arg_error(call.command, key, mismatch(value, "a string")));
     }
     const auto& text = value.get_ref<const std::string&>();
-    if (!url::is_valid_utf8(text)) {
+    if (!base::is_valid_utf8(text)) {
         return std::unexpected(
             arg_error(call.command, key, "invalid unicode code point: a lone surrogate in a string"));
     }

@@ -1,7 +1,7 @@
 #include "url/form_urlencoded.hpp"
 
+#include "base/utf8_text.hpp"
 #include "url/percent_encoding.hpp"
-#include "url/unicode.hpp"
 
 #include <algorithm>
 
@@ -25,7 +25,7 @@ std::vector<std::pair<std::string, std::string>> form_urlencoded_parse(std::stri
         std::string value(eq == std::string_view::npos ? std::string_view{} : sequence.substr(eq + 1));
         std::ranges::replace(name, '+', ' ');
         std::ranges::replace(value, '+', ' ');
-        out.emplace_back(detail::utf8_sanitize(percent_decode(name)), detail::utf8_sanitize(percent_decode(value)));
+        out.emplace_back(base::utf8_sanitize(percent_decode(name)), base::utf8_sanitize(percent_decode(value)));
     }
     return out;
 }
@@ -40,9 +40,9 @@ std::string form_urlencoded_serialize(const std::vector<std::pair<std::string, s
         if (!out.empty()) {
             out.push_back('&');
         }
-        percent_encode_append(out, detail::utf8_sanitize(name), EncodeSet::FormUrlencoded, true);
+        percent_encode_append(out, base::utf8_sanitize(name), EncodeSet::FormUrlencoded, true);
         out.push_back('=');
-        percent_encode_append(out, detail::utf8_sanitize(value), EncodeSet::FormUrlencoded, true);
+        percent_encode_append(out, base::utf8_sanitize(value), EncodeSet::FormUrlencoded, true);
     }
     return out;
 }

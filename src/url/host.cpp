@@ -1,10 +1,10 @@
 #include "url/host.hpp"
 
+#include "base/utf8_text.hpp"
 #include "url/host_code_points.hpp"
 #include "url/idna.hpp"
 #include "url/ipv4_parser.hpp"
 #include "url/percent_encoding.hpp"
-#include "url/unicode.hpp"
 
 namespace orvane::url {
 
@@ -110,7 +110,7 @@ std::expected<Host, std::string> parse_host(std::string_view input, bool is_opaq
         return std::unexpected("empty host");
     }
     const bool plain = input.find('%') == std::string_view::npos;
-    const std::string domain = plain ? std::string(input) : detail::utf8_sanitize(percent_decode(input));
+    const std::string domain = plain ? std::string(input) : base::utf8_sanitize(percent_decode(input));
     auto ascii = domain_to_ascii(domain);
     if (!ascii) {
         return std::unexpected(ascii.error());

@@ -1,8 +1,8 @@
 #include "url/idna.hpp"
 
+#include "base/utf8_text.hpp"
 #include "url/host_code_points.hpp"
 #include "url/punycode.hpp"
-#include "url/unicode.hpp"
 
 #include <cstdlib>
 #include <idn2.h>
@@ -68,7 +68,7 @@ LookupResult lookup(const std::string& label, int flags) {
 }
 
 bool has_deviation_or_rtl(std::string_view label) {
-    for (char32_t cp : detail::utf8_to_code_points(label)) {
+    for (char32_t cp : base::utf8_to_code_points(label)) {
         const bool deviation = cp == 0x00DF || cp == 0x03C2 || cp == 0x200C || cp == 0x200D;
         const bool rtl = (cp >= 0x0590 && cp <= 0x08FF) || (cp >= 0xFB1D && cp <= 0xFDFF) ||
                          (cp >= 0xFE70 && cp <= 0xFEFF) || (cp >= 0x10800 && cp <= 0x10FFF) ||
@@ -86,7 +86,7 @@ std::string unicode_form(const std::string& label) {
         return label;
     }
     const auto decoded = detail::punycode_decode(lower(label).substr(4));
-    return decoded ? detail::code_points_to_utf8(*decoded) : label;
+    return decoded ? base::code_points_to_utf8(*decoded) : label;
 }
 
 LookupResult lookup_uts46(const std::string& label) {
@@ -109,7 +109,7 @@ bool is_hyphen_error(int code) {
 // with) and "a" behind, so that no hyphen sits at either end or in the third and fourth places. Mapping is per code
 // point, so taking the letters off the mapped result gives the label's own mapping.
 std::expected<std::string, std::string> lookup_ignoring_hyphens(std::string_view label) {
-    const std::u32string code_points = detail::utf8_to_code_points(label);
+    const std::u32string code_points = base::utf8_to_code_points(label);
     if (code_points.empty() || code_points.size() > max_label_code_points) {
         return std::unexpected("invalid domain");
     }
@@ -160,7 +160,7 @@ std::expected<std::string, std::string> label_to_ascii(std::string_view label) {
     if (!decoded) {
         return std::unexpected("invalid domain");
     }
-    auto again = lookup_ignoring_hyphens(detail::code_points_to_utf8(*decoded));
+    auto again = lookup_ignoring_hyphens(base::code_points_to_utf8(*decoded));
     if (!again || *again != ace) {
         return std::unexpected("invalid domain");
     }

@@ -1,5 +1,6 @@
+#include "base/utf8.hpp"
+#include "base/utf8_text.hpp"
 #include "url/basic_parser.hpp"
-#include "url/unicode.hpp"
 
 namespace orvane::url {
 
@@ -16,7 +17,7 @@ std::u32string prepare_input(std::string_view input) {
     while (end > begin && static_cast<unsigned char>(input[end - 1]) <= 0x20) {
         --end;
     }
-    std::u32string code_points = utf8_to_code_points(input.substr(begin, end - begin));
+    std::u32string code_points = base::utf8_to_code_points(input.substr(begin, end - begin));
     std::erase_if(code_points, [](char32_t c) { return c == '\t' || c == '\n' || c == '\r'; });
     return code_points;
 }
@@ -29,7 +30,7 @@ void append_encoded(std::string& out, char32_t c, EncodeSet set) {
         return;
     }
     std::string bytes;
-    append_utf8(bytes, c);
+    base::append_utf8(bytes, c);
     percent_encode_append(out, bytes, set);
 }
 
@@ -144,7 +145,7 @@ std::expected<void, std::string> BasicParser::scheme(char32_t c) {
         pointer_ = -1;
         return {};
     }
-    set_scheme(code_points_to_utf8(buffer_));
+    set_scheme(base::code_points_to_utf8(buffer_));
     buffer_.clear();
     if (url_.scheme_ == "file") {
         state_ = State::File;
@@ -252,7 +253,7 @@ std::expected<void, std::string> BasicParser::host(char32_t c) {
         if (buffer_.empty()) {
             return std::unexpected("missing host");
         }
-        auto parsed = parse_host(code_points_to_utf8(buffer_), !special());
+        auto parsed = parse_host(base::code_points_to_utf8(buffer_), !special());
         if (!parsed) {
             return std::unexpected(parsed.error());
         }
@@ -264,7 +265,7 @@ std::expected<void, std::string> BasicParser::host(char32_t c) {
         if (special() && buffer_.empty()) {
             return std::unexpected("missing host");
         }
-        auto parsed = parse_host(code_points_to_utf8(buffer_), !special());
+        auto parsed = parse_host(base::code_points_to_utf8(buffer_), !special());
         if (!parsed) {
             return std::unexpected(parsed.error());
         }

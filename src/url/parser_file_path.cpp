@@ -1,5 +1,5 @@
+#include "base/utf8_text.hpp"
 #include "url/basic_parser.hpp"
-#include "url/unicode.hpp"
 
 namespace orvane::url {
 
@@ -110,7 +110,7 @@ std::expected<void, std::string> BasicParser::file_host(char32_t c) {
     --pointer_;
     if (is_windows_drive_letter(buffer_)) {
         // The drive letter stays in the buffer and becomes the first path segment.
-        segment_ = code_points_to_utf8(buffer_);
+        segment_ = base::code_points_to_utf8(buffer_);
         buffer_.clear();
         state_ = State::Path;
         return {};
@@ -120,7 +120,7 @@ std::expected<void, std::string> BasicParser::file_host(char32_t c) {
         state_ = State::PathStart;
         return {};
     }
-    auto parsed = parse_host(code_points_to_utf8(buffer_), !special());
+    auto parsed = parse_host(base::code_points_to_utf8(buffer_), !special());
     if (!parsed) {
         return std::unexpected(parsed.error());
     }

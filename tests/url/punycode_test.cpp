@@ -1,5 +1,5 @@
+#include "base/utf8_text.hpp"
 #include "url/punycode.hpp"
-#include "url/unicode.hpp"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +21,7 @@ void PrintTo(const Sample& row, std::ostream* os) {
 class PunycodeTest : public testing::TestWithParam<Sample> {};
 
 TEST_P(PunycodeTest, EncodesAndDecodes) {
-    const std::u32string text = utf8_to_code_points(GetParam().unicode);
+    const std::u32string text = orvane::base::utf8_to_code_points(GetParam().unicode);
     EXPECT_EQ(punycode_encode(text), GetParam().encoded);
     EXPECT_EQ(punycode_decode(GetParam().encoded), text);
 }

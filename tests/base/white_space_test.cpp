@@ -1,9 +1,9 @@
-#include "url/white_space.hpp"
+#include "base/white_space.hpp"
 
 #include <gtest/gtest.h>
 #include <string>
 
-namespace orvane::url {
+namespace orvane::base {
 namespace {
 
 struct TrimCase {
@@ -36,4 +36,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
-} // namespace orvane::url
+} // namespace orvane::base

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-namespace orvane::url {
+namespace orvane::base {
 
 // The Unicode White_Space property.
 bool is_white_space(char32_t c);
@@ -11,4 +11,4 @@ bool is_white_space(char32_t c);
 // trimming, so they are never cut apart.
 std::string_view trim_white_space(std::string_view text);
 
-} // namespace orvane::url
+} // namespace orvane::base

@@ -1,8 +1,10 @@
-#include "url/unicode.hpp"
+#include "base/utf8_text.hpp"
+
+#include "base/utf8.hpp"
 
 #include <algorithm>
 
-namespace orvane::url {
+namespace orvane::base {
 
 namespace {
 
@@ -21,8 +23,6 @@ std::string decode_utf8_lossy(std::string_view bytes, std::size_t max_chars) {
     }
     return out;
 }
-
-namespace detail {
 
 std::u32string utf8_to_code_points(std::string_view utf8) {
     std::u32string out;
@@ -59,6 +59,4 @@ std::string utf8_sanitize(std::string_view bytes) {
     return out;
 }
 
-} // namespace detail
-
-} // namespace orvane::url
+} // namespace orvane::base

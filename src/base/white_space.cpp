@@ -1,8 +1,8 @@
-#include "url/white_space.hpp"
+#include "base/white_space.hpp"
 
-#include "url/unicode.hpp"
+#include "base/utf8.hpp"
 
-namespace orvane::url {
+namespace orvane::base {
 namespace {
 
 bool is_continuation(char byte) {
@@ -44,4 +44,4 @@ std::string_view trim_white_space(std::string_view text) {
     return text;
 }
 
-} // namespace orvane::url
+} // namespace orvane::base

@@ -1,9 +1,10 @@
-#include "url/unicode.hpp"
+#include "base/utf8.hpp"
+#include "base/utf8_text.hpp"
 
 #include <gtest/gtest.h>
 #include <string>
 
-namespace orvane::url {
+namespace orvane::base {
 namespace {
 
 const std::string fffd = "\xEF\xBF\xBD";
@@ -20,7 +21,7 @@ class Utf8Test : public testing::TestWithParam<Utf8Case> {};
 TEST_P(Utf8Test, ValidityAndMaximalSubpartReplacement) {
     EXPECT_EQ(is_valid_utf8(GetParam().bytes), GetParam().valid);
     EXPECT_EQ(decode_utf8_lossy(GetParam().bytes, 100), GetParam().lossy);
-    EXPECT_EQ(detail::utf8_sanitize(GetParam().bytes), GetParam().lossy);
+    EXPECT_EQ(utf8_sanitize(GetParam().bytes), GetParam().lossy);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Utf8Test,
@@ -62,4 +63,4 @@ TEST(Utf8Decode, ReportsLengthOfEachStep) {
 }
 
 } // namespace
-} // namespace orvane::url
+} // namespace orvane::base
