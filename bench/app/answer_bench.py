@@ -1,5 +1,5 @@
 """What a large answer costs the rest of the program: `plugin:image|rgba` of a 2000 x 2000 picture (just under the
-64 MiB bound of an answer) asked by the console page, while the splash page calls `plugin:app|version` in a loop.
+64 MiB bound of an answer) asked by the console page, while the splash page calls `plugin:app|version` every 20 ms or so.
 Reported, not asserted, per round:
 - the splash page's round trips during the answer (count, median and longest, in milliseconds);
 - how long the console page waited for its answer;
@@ -66,6 +66,7 @@ LOOP = """(async () => {
     const began = performance.now();
     await window.__ORVANE__.invoke('plugin:app|version');
     times.push(performance.now() - began);
+    await new Promise(resolve => setTimeout(resolve, 20));
   }
   return times;
 })()"""
