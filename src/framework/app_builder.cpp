@@ -1,6 +1,7 @@
 #include "framework/app_builder.hpp"
 
 #include "framework/detail/core/asset_scheme.hpp"
+#include "framework/detail/core/image_icon.hpp"
 #include "framework/detail/core/runtime.hpp"
 #include "framework/detail/facilities/facilities.hpp"
 #include "framework/services/single_instance.hpp"
@@ -10,9 +11,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QIcon>
-#include <QImage>
-#include <QPixmap>
 #include <QProcess>
 #include <QTimer>
 #include <algorithm>
@@ -59,12 +57,6 @@ ProcessArgs& process_args() {
         return out;
     }();
     return args;
-}
-
-QIcon to_icon(const Image& image) {
-    const QImage picture(image.rgba.data(), static_cast<int>(image.width), static_cast<int>(image.height),
-                         static_cast<qsizetype>(image.width) * 4, QImage::Format_RGBA8888);
-    return QIcon(QPixmap::fromImage(picture.copy()));
 }
 
 using PlatformFailure = std::function<void(const std::string&)>;
@@ -126,7 +118,7 @@ std::expected<int, std::string> run_event_loop(AppContext context, detail::Handl
     QCoreApplication::setApplicationVersion(QString::fromStdString(context.identity.version));
     // No display name: X11 would append it to every window title.
     if (context.default_window_icon) {
-        QApplication::setWindowIcon(to_icon(*context.default_window_icon));
+        QApplication::setWindowIcon(detail::icon_from(detail::to_qimage(*context.default_window_icon)));
     }
 
     handlers.commands = detail::framework_commands();

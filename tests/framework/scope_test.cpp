@@ -80,17 +80,24 @@ TEST(FrameworkScope, ProgramEventsAreListedByTheContext) {
     EXPECT_FALSE(is_program_event(context, "orvane://command-palette"));
 }
 
+// Holds `bytes` of memory of its own, or the block at `shared` (as an icon shares an image's pixels).
 class Counted final : public Resource {
 public:
-    Counted(std::string_view kind, std::size_t bytes, int* closed) : kind_(kind), bytes_(bytes), closed_(closed) {}
+    Counted(std::string_view kind, std::size_t bytes, int* closed, const void* shared = nullptr)
+        : kind_(kind), bytes_(bytes), closed_(closed), at_(shared != nullptr ? shared : this) {}
     void on_close(ResourceTable&) override { ++*closed_; }
     std::string_view resource_kind() const override { return kind_; }
-    std::size_t bytes() const override { return bytes_; }
+    void held(std::vector<HeldBlock>& blocks) const override {
+        if (bytes_ > 0) {
+            blocks.push_back({at_, bytes_});
+        }
+    }
 
 private:
     std::string kind_;
     std::size_t bytes_;
     int* closed_;
+    const void* at_;
 };
 
 TEST(FrameworkResources, LimitsPerPageAndKind) {
@@ -114,6 +121,41 @@ TEST(FrameworkResources, LimitsPerPageAndKind) {
     ASSERT_FALSE(too_much);
     EXPECT_EQ(too_much.error(), "this page's resources would take more than 256 MiB");
     EXPECT_EQ(closed, 0);
+}
+
+TEST(FrameworkResources, SharedMemoryCountsOncePerPageWhileAnyHolderKeepsIt) {
+    ResourceTable table;
+    int closed = 0;
+    const auto page = page_key("main", "doc");
+    const auto most = ResourceTable::kMaxBytesPerPage - 16;
+    const auto image = std::make_shared<Counted>("image", most, &closed);
+    const auto image_id = *table.add(page, image);
+
+    // Icons of the image's own pixels: any number of them fit.
+    std::vector<std::uint64_t> icons;
+    for (int i = 0; i < 4; ++i) {
+        const auto icon = table.add(page, std::make_shared<Counted>("menu", most, &closed, image.get()));
+        ASSERT_TRUE(icon) << icon.error();
+        icons.push_back(*icon);
+    }
+    EXPECT_TRUE(table.admits_memory(page, {{image.get(), most}})) << "a block the page holds already";
+    const auto copy = table.add(page, std::make_shared<Counted>("menu", 32, &closed));
+    ASSERT_FALSE(copy) << "pixels of its own";
+    EXPECT_EQ(copy.error(), "this page's resources would take more than 256 MiB");
+    EXPECT_FALSE(table.admits_memory(page, {{&closed, 32}}));
+    EXPECT_FALSE(table.admits(page, "tray", {{&closed, 32}}));
+    EXPECT_TRUE(table.admits(page, "tray", {{&closed, 16}}));
+    EXPECT_TRUE(table.add(page_key("main", "other"), std::make_shared<Counted>("menu", 32, &closed, image.get())))
+        << "another page counts the block for itself";
+
+    // The image's id goes, its pixels stay as long as one icon shows them.
+    ASSERT_TRUE(table.close(page, image_id));
+    for (std::size_t i = 0; i + 1 < icons.size(); ++i) {
+        ASSERT_TRUE(table.close(page, icons[i]));
+    }
+    EXPECT_FALSE(table.admits_memory(page, {{&closed, 32}}));
+    ASSERT_TRUE(table.close(page, icons.back()));
+    EXPECT_TRUE(table.admits_memory(page, {{&closed, ResourceTable::kMaxBytesPerPage}}));
 }
 
 TEST(FrameworkResources, PagesOwnTheirIdsAndTakeThemAlongWhenTheyGo) {

@@ -26,7 +26,7 @@ CommandRunner::CommandRunner(const CommandTable& table) {
 
 void CommandRunner::run(Runtime& runtime, PageBridge& bridge, const std::string& doc,
                         const std::shared_ptr<WindowSlot>& caller, const RuntimeMessage& message,
-                        const Respond& respond) const {
+                        const Respond& respond, const RespondText& respond_text) const {
     if (message.bytes_payload || !message.payload.is_object()) {
         respond(false, Json("invalid args for command " + message.cmd + ": expected a JSON object"));
         return;
@@ -47,7 +47,8 @@ void CommandRunner::run(Runtime& runtime, PageBridge& bridge, const std::string&
         }
     }
     const PageCall call{
-        runtime, bridge, doc, caller, message.cmd, message.payload, respond, page_key(caller->label, doc), confined};
+        runtime, bridge, doc, caller, message.cmd, message.payload, respond, respond_text, page_key(caller->label, doc),
+        confined};
     command.run(call);
 }
 

@@ -22,7 +22,7 @@ public:
     // Runs a "plugin:<service>|<command>" that the permission check has already allowed: the scope check first,
     // then the row's handler.
     void run(Runtime& runtime, PageBridge& bridge, const std::string& doc, const std::shared_ptr<WindowSlot>& caller,
-             const RuntimeMessage& message, const Respond& respond) const;
+             const RuntimeMessage& message, const Respond& respond, const RespondText& respond_text) const;
 
 private:
     std::map<std::string, Command, std::less<>> commands_;

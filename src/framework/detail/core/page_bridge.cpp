@@ -43,13 +43,16 @@ void PageBridge::invoke(const QString& doc, const QString& message) {
 }
 
 void PageBridge::answer(const std::string& doc, std::uint64_t callback, bool ok, const Json& value) {
-    QString text = to_qstring(value);
-    if (text.size() > kMaxAnswerLength) {
+    answer_text(doc, callback, ok, to_qstring(value));
+}
+
+void PageBridge::answer_text(const std::string& doc, std::uint64_t callback, bool ok, QString json) {
+    if (json.size() > kMaxAnswerLength) {
         ok = false;
-        text = to_qstring(
+        json = to_qstring(
             Json("the answer is larger than " + std::to_string(kMaxAnswerLength / (1024 * 1024)) + " MiB of JSON"));
     }
-    Q_EMIT response(QString::fromStdString(doc), static_cast<double>(callback), ok, text);
+    Q_EMIT response(QString::fromStdString(doc), static_cast<double>(callback), ok, json);
 }
 
 void PageBridge::send(const std::string& doc, std::uint64_t channel, const Json& value) {

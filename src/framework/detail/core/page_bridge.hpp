@@ -25,6 +25,8 @@ public:
     Q_INVOKABLE void attach(const QString& doc);
 
     void answer(const std::string& doc, std::uint64_t callback, bool ok, const Json& value);
+    // An answer already written as JSON text.
+    void answer_text(const std::string& doc, std::uint64_t callback, bool ok, QString json);
     void send(const std::string& doc, std::uint64_t channel, const Json& value);
     std::shared_ptr<WindowSlot> window_slot() const { return slot_.lock(); }
     const std::string& current_doc() const { return current_doc_; }

@@ -3,6 +3,7 @@
 #include "framework/json.hpp"
 
 #include <QPointer>
+#include <QString>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -18,6 +19,9 @@ struct WindowSlot;
 
 // How a command answers its page: once, ok or not, with a JSON value.
 using Respond = std::function<void(bool ok, Json value)>;
+// The same with the answer already written as JSON text: a big answer is written once, straight into the text
+// that travels to the page, never built as a JSON value first.
+using RespondText = std::function<void(bool ok, QString json)>;
 
 // One allowed "plugin:<service>|<command>" call from a page, as every facility receives it.
 struct PageCall {
@@ -28,6 +32,7 @@ struct PageCall {
     const std::string& command;
     const Json& args;
     const Respond& respond;
+    const RespondText& respond_text;
     // The calling page (window and document): what it makes belongs to it.
     std::string page;
     // A remote page: it reaches only windows of its own window's group.

@@ -40,29 +40,49 @@ ResourceTable::~ResourceTable() {
     clear();
 }
 
-std::expected<void, std::string> ResourceTable::admits(const std::string& owner, std::string_view kind,
-                                                       std::size_t bytes, std::size_t count) const {
-    std::size_t same_kind = 0;
-    std::size_t held = 0;
+std::size_t ResourceTable::memory_of(const std::string& owner, const std::vector<HeldBlock>& adding) const {
+    std::vector<HeldBlock> blocks;
     std::set<const Resource*> counted;
     for (const auto& [rid, entry] : entries_) {
-        if (entry.owner != owner || !counted.insert(entry.resource.get()).second) {
-            continue;
+        if (entry.owner == owner && counted.insert(entry.resource.get()).second) {
+            entry.resource->held(blocks);
         }
-        if (entry.resource->resource_kind() == kind) {
+    }
+    blocks.insert(blocks.end(), adding.begin(), adding.end());
+    std::size_t total = 0;
+    std::set<const void*> seen;
+    for (const auto& block : blocks) {
+        if (seen.insert(block.at).second) {
+            total += block.bytes;
+        }
+    }
+    return total;
+}
+
+std::expected<void, std::string> ResourceTable::admits_memory(const std::string& owner,
+                                                              const std::vector<HeldBlock>& adding) const {
+    if (memory_of(owner, adding) > kMaxBytesPerPage) {
+        return std::unexpected("this page's resources would take more than " +
+                               std::to_string(kMaxBytesPerPage / (1024 * 1024)) + " MiB");
+    }
+    return {};
+}
+
+std::expected<void, std::string> ResourceTable::admits(const std::string& owner, std::string_view kind,
+                                                       const std::vector<HeldBlock>& adding, std::size_t count) const {
+    std::size_t same_kind = 0;
+    std::set<const Resource*> counted;
+    for (const auto& [rid, entry] : entries_) {
+        if (entry.owner == owner && counted.insert(entry.resource.get()).second &&
+            entry.resource->resource_kind() == kind) {
             ++same_kind;
         }
-        held += entry.resource->bytes();
     }
     if (same_kind + count > limit_of(kind)) {
         return std::unexpected("this page holds too many " + std::string(kind) + " resources (at most " +
                                std::to_string(limit_of(kind)) + ")");
     }
-    if (bytes > kMaxBytesPerPage || held + bytes > kMaxBytesPerPage) {
-        return std::unexpected("this page's resources would take more than " +
-                               std::to_string(kMaxBytesPerPage / (1024 * 1024)) + " MiB");
-    }
-    return {};
+    return admits_memory(owner, adding);
 }
 
 std::expected<std::uint64_t, std::string> ResourceTable::add(const std::string& owner,
@@ -76,7 +96,9 @@ std::expected<std::uint64_t, std::string> ResourceTable::add(const std::string& 
 
 std::expected<void, std::string> ResourceTable::adopt(const std::string& owner, std::uint64_t rid,
                                                       std::shared_ptr<Resource> resource) {
-    if (auto admitted = admits(owner, resource->resource_kind(), resource->bytes()); !admitted) {
+    std::vector<HeldBlock> adding;
+    resource->held(adding);
+    if (auto admitted = admits(owner, resource->resource_kind(), adding); !admitted) {
         return admitted;
     }
     entries_.emplace(rid, Entry{owner, std::move(resource)});

@@ -14,6 +14,13 @@ namespace orvane::framework::detail {
 
 class ResourceTable;
 
+// A block of memory a resource keeps, named by its address: the pixels an icon shares with an image are one block,
+// counted once for the page however many of its resources hold them.
+struct HeldBlock {
+    const void* at = nullptr;
+    std::size_t bytes = 0;
+};
+
 // Something a page made (an image, a menu or one of its items, a tray icon, an update handle, a listener) and
 // names by its resource id.
 class Resource {
@@ -25,8 +32,8 @@ public:
     virtual void withdraw() {}
     // What the per-page limits count this as; see `ResourceTable::add`.
     virtual std::string_view resource_kind() const { return "other"; }
-    // Memory the resource keeps, counted against its page's limit.
-    virtual std::size_t bytes() const { return 0; }
+    // The memory it keeps (its own and that of the resources it holds on to), counted against its page's bound.
+    virtual void held(std::vector<HeldBlock>&) const {}
 };
 
 // Ids are unique across every kind of resource, so one close serves them all.
@@ -56,9 +63,12 @@ public:
     // As `add`, under an id handed out earlier (`next_resource_id`).
     std::expected<void, std::string> adopt(const std::string& owner, std::uint64_t rid,
                                            std::shared_ptr<Resource> resource);
-    // Whether the owner may add `count` more of `kind` holding `bytes`; the refusal text otherwise.
-    std::expected<void, std::string> admits(const std::string& owner, std::string_view kind, std::size_t bytes,
-                                            std::size_t count = 1) const;
+    // Whether the owner may add `count` more of `kind` holding `adding`; the refusal text otherwise.
+    std::expected<void, std::string> admits(const std::string& owner, std::string_view kind,
+                                            const std::vector<HeldBlock>& adding = {}, std::size_t count = 1) const;
+    // Whether what the owner holds may grow by `adding` (blocks it holds already count once); the refusal otherwise.
+    std::expected<void, std::string> admits_memory(const std::string& owner,
+                                                   const std::vector<HeldBlock>& adding) const;
     // The id the owner already has for this object, or a new one (not counted against the limits: the object
     // exists already).
     std::uint64_t id_for(const std::string& owner, const std::shared_ptr<Resource>& resource);
@@ -92,6 +102,9 @@ public:
     std::map<std::string, std::shared_ptr<Resource>, std::less<>>& named(std::string_view kind);
 
 private:
+    // The owner's memory with `adding`, each block once.
+    std::size_t memory_of(const std::string& owner, const std::vector<HeldBlock>& adding) const;
+
     struct Entry {
         std::string owner;
         std::shared_ptr<Resource> resource;

@@ -39,6 +39,11 @@ void Runtime::route(PageBridge& bridge, const std::string& doc, RuntimeMessage m
             guard->answer(doc, callback, ok, value);
         }
     };
+    RespondText respond_text = [this, guard, doc, callback](bool ok, QString json) {
+        if (guard && !restart_requested_) {
+            guard->answer_text(doc, callback, ok, std::move(json));
+        }
+    };
     const PageOrigin origin = classify_page_origin(slot->host->page()->url().toEncoded().toStdString());
     const std::string refused = "Command " + message.cmd + " not allowed by ACL";
 
@@ -48,7 +53,7 @@ void Runtime::route(PageBridge& bridge, const std::string& doc, RuntimeMessage m
                 respond(false, Json(refused));
                 return;
             }
-            commands_.run(*this, bridge, doc, slot, message, respond);
+            commands_.run(*this, bridge, doc, slot, message, respond, respond_text);
             return;
         }
         if (origin.kind != PageOrigin::Kind::Local) {

@@ -1,6 +1,7 @@
 #include "framework/detail/core/service_adapters.hpp"
 
 #include "framework/deep_link.hpp"
+#include "framework/detail/core/image_icon.hpp"
 #include "framework/detail/core/runtime.hpp"
 #include "framework/detail/core/shortcut_keys.hpp"
 #include "framework/services/deep_link.hpp"
@@ -8,18 +9,10 @@
 #include "framework/services/tray.hpp"
 
 #include <QIcon>
-#include <QImage>
-#include <QPixmap>
 
 namespace orvane::framework::detail {
 
 namespace {
-
-QIcon to_icon(const Image& image) {
-    const QImage picture(image.rgba.data(), static_cast<int>(image.width), static_cast<int>(image.height),
-                         static_cast<qsizetype>(image.width) * 4, QImage::Format_RGBA8888);
-    return QIcon(QPixmap::fromImage(picture.copy()));
-}
 
 class TrayAdapter final : public Tray {
 public:
@@ -66,7 +59,7 @@ public:
                      icon->rgba.size() != static_cast<std::size_t>(icon->width) * icon->height * 4)) {
             return std::unexpected("tray icon image has an invalid size");
         }
-        icon_.set_icon(icon ? to_icon(*icon) : QIcon());
+        icon_.set_icon(icon ? icon_from(to_qimage(*icon)) : QIcon());
         return {};
     }
 

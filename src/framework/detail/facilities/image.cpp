@@ -1,5 +1,6 @@
 #include "framework/detail/facilities/image.hpp"
 
+#include "framework/detail/core/answer_worker.hpp"
 #include "framework/detail/core/command_args.hpp"
 #include "framework/detail/core/runtime.hpp"
 #include "framework/detail/core/typed_args.hpp"
@@ -11,6 +12,7 @@
 #include <QFile>
 #include <QImageReader>
 #include <QWebEnginePage>
+#include <algorithm>
 #include <cstring>
 
 namespace orvane::framework::detail {
@@ -23,35 +25,82 @@ constexpr std::uint64_t kMaxPixels = 64ULL * 1024 * 1024;
 // No answer of `rgba` may be longer than this many characters of JSON.
 constexpr std::uint64_t kMaxAnswerLength = 64ULL * 1024 * 1024;
 
+// What the largest picture allowed here takes as RGBA8, in the MiB that Qt's reader counts.
+constexpr int kLargestImageMiB = static_cast<int>(kMaxPixels * 4 / (1024 * 1024));
+
+bool too_many_pixels(QSize size) {
+    return static_cast<std::uint64_t>(size.width()) * static_cast<std::uint64_t>(size.height()) > kMaxPixels;
+}
+
 // The size the data declares is checked before anything is decoded: a small file may claim a huge picture.
 std::expected<QImage, std::string> decode(const QByteArray& bytes, const char* key) {
+    // Qt's reader refuses by default to allocate less than the largest picture allowed here needs.
+    static const bool raised = [] {
+        QImageReader::setAllocationLimit(std::max(QImageReader::allocationLimit(), kLargestImageMiB));
+        return true;
+    }();
+    (void)raised;
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
     const QSize declared = reader.size();
-    if (declared.isValid() &&
-        static_cast<std::uint64_t>(declared.width()) * static_cast<std::uint64_t>(declared.height()) > kMaxPixels) {
+    if (declared.isValid() && too_many_pixels(declared)) {
         return std::unexpected(wrong_type(key, "an image of at most 64 megapixels"));
     }
     QImage image;
     if (!reader.read(&image)) {
-        // A format that cannot tell its size first still meets the reader's own allocation limit (256 MiB).
+        // A format that cannot tell its size first still meets the reader's allocation limit.
         return std::unexpected("the image data cannot be decoded");
     }
-    return image.convertToFormat(QImage::Format_RGBA8888);
+    // A format with fewer bytes per pixel fits more pixels under the allocation limit than RGBA may take.
+    if (too_many_pixels(image.size())) {
+        return std::unexpected(wrong_type(key, "an image of at most 64 megapixels"));
+    }
+    // In place where the depth allows it: no second full-size copy.
+    image.convertTo(QImage::Format_RGBA8888);
+    return image;
 }
 
 // The length of the JSON array of these bytes: brackets, digits and commas.
 std::uint64_t json_length_of(const QImage& image) {
     std::uint64_t length = 2;
+    const std::size_t row = static_cast<std::size_t>(image.width()) * 4;
     for (int y = 0; y < image.height(); ++y) {
         const auto* line = image.constScanLine(y);
-        for (int x = 0; x < image.width() * 4; ++x) {
+        for (std::size_t x = 0; x < row; ++x) {
             length += (line[x] >= 100 ? 3 : line[x] >= 10 ? 2 : 1) + 1;
         }
     }
-    return length;
+    return length - (row > 0 && image.height() > 0 ? 1 : 0);
+}
+
+// The bytes as a JSON array of numbers, written into a text of exactly `length` characters.
+QString json_array_of(const QImage& image, std::uint64_t length) {
+    QString text(static_cast<qsizetype>(length), Qt::Uninitialized);
+    char16_t* out = reinterpret_cast<char16_t*>(text.data());
+    *out++ = u'[';
+    const std::size_t row = static_cast<std::size_t>(image.width()) * 4;
+    bool first = true;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* line = image.constScanLine(y);
+        for (std::size_t x = 0; x < row; ++x) {
+            if (!first) {
+                *out++ = u',';
+            }
+            first = false;
+            const unsigned value = line[x];
+            if (value >= 100) {
+                *out++ = static_cast<char16_t>(u'0' + value / 100);
+            }
+            if (value >= 10) {
+                *out++ = static_cast<char16_t>(u'0' + value / 10 % 10);
+            }
+            *out++ = static_cast<char16_t>(u'0' + value % 10);
+        }
+    }
+    *out = u']';
+    return text;
 }
 
 // Only the program's own pages read image files: a remote page would learn what local files hold.
@@ -123,23 +172,27 @@ void image_new(const PageCall& call) {
     answer_new(call, std::move(image));
 }
 
+// Written on the answer worker: the event loop goes on serving every page meanwhile. The worker reads a shared
+// copy of the picture, which nothing changes in place.
 void image_rgba(const PageCall& call) {
     const auto resource = image_of(call);
     if (!resource) {
         return;
     }
-    const QImage& image = resource->image;
-    if (json_length_of(image) > kMaxAnswerLength) {
-        return call.fail("the pixels of image resource " + id_text(call) + " are more than 64 MiB of JSON");
+    const std::string too_long = "the pixels of image resource " + id_text(call) + " are more than 64 MiB of JSON";
+    // Each byte takes at least a digit and a comma: known too long without reading a pixel.
+    if (static_cast<std::uint64_t>(resource->image.sizeInBytes()) * 2 + 1 > kMaxAnswerLength) {
+        return call.fail(too_long);
     }
-    Json bytes = Json::array();
-    for (int y = 0; y < image.height(); ++y) {
-        const auto* line = image.constScanLine(y);
-        for (int x = 0; x < image.width() * 4; ++x) {
-            bytes.push_back(line[x]);
+    auto& worker = call.runtime.facility_state<AnswerWorker>([] { return new AnswerWorker(); });
+    worker.run([image = resource->image, respond = call.respond, respond_text = call.respond_text,
+                too_long]() -> std::function<void()> {
+        const std::uint64_t length = json_length_of(image);
+        if (length > kMaxAnswerLength) {
+            return [respond, too_long] { respond(false, Json(too_long)); };
         }
-    }
-    call.ok(std::move(bytes));
+        return [respond_text, text = json_array_of(image, length)]() mutable { respond_text(true, std::move(text)); };
+    });
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/detail/core/image_icon.hpp"
 #include "framework/detail/core/page_call.hpp"
 #include "framework/detail/core/resource_table.hpp"
 
@@ -15,7 +16,7 @@ class ImageResource final : public Resource {
 public:
     explicit ImageResource(QImage image) : image(std::move(image)) {}
     std::string_view resource_kind() const override { return "image"; }
-    std::size_t bytes() const override { return static_cast<std::size_t>(image.sizeInBytes()); }
+    void held(std::vector<HeldBlock>& blocks) const override { hold_pixels(image, blocks); }
     QImage image;
 };
 

@@ -19,9 +19,7 @@ constexpr std::string_view kTrays = "page-tray";
 
 QIcon default_icon(const Runtime& runtime) {
     if (const auto& image = runtime.context().default_window_icon; image && image->width > 0 && image->height > 0) {
-        const QImage picture(image->rgba.data(), static_cast<int>(image->width), static_cast<int>(image->height),
-                             static_cast<qsizetype>(image->width) * 4, QImage::Format_RGBA8888);
-        return QIcon(QPixmap::fromImage(picture.copy()));
+        return icon_from(to_qimage(*image));
     }
     // A notification area shows nothing for an icon without pixels.
     QPixmap blank(16, 16);
@@ -38,6 +36,21 @@ public:
 
     void on_close(ResourceTable& table) override { remove(table); }
     std::string_view resource_kind() const override { return "tray"; }
+    // The page's own icon and the menu it shows, while the icon is in the tray.
+    void held(std::vector<HeldBlock>& blocks) const override {
+        if (icon) {
+            hold_pixels(icon_pixels, blocks);
+            if (menu) {
+                menu->held(blocks);
+            }
+        }
+    }
+
+    // The page's picture as the icon (shared, not copied), or the default one for none.
+    void set_icon(QImage image, const Runtime& runtime) {
+        icon->setIcon(image.isNull() ? default_icon(runtime) : icon_from(image));
+        icon_pixels = std::move(image);
+    }
 
     void remove(ResourceTable& table) {
         auto& trays = table.named(kTrays);
@@ -45,6 +58,7 @@ public:
             const auto keep = found->second; // `this` must outlive the erase
             trays.erase(found);
             icon.reset();
+            icon_pixels = QImage();
         }
     }
 
@@ -105,6 +119,7 @@ public:
     // The page that made it: the only remote page that may find it by id.
     std::string creator;
     std::unique_ptr<QSystemTrayIcon> icon;
+    QImage icon_pixels;
     std::shared_ptr<MenuContainerNode> menu;
     std::optional<PageChannel> handler;
     std::optional<std::string> title;
@@ -196,7 +211,11 @@ void tray_new(const PageCall& call) {
         return call.fail("a tray icon with id `" + tray_id + "` already exists");
     }
 
-    if (const auto admitted = call.runtime.resources().admits(call.owner(), "tray", 0); !admitted) {
+    std::vector<HeldBlock> adding;
+    if (*icon) {
+        hold_pixels(**icon, adding);
+    }
+    if (const auto admitted = call.runtime.resources().admits(call.owner(), "tray", adding); !admitted) {
         return call.fail(admitted.error());
     }
 
@@ -207,7 +226,7 @@ void tray_new(const PageCall& call) {
     tray->show_on_left = show_left->value_or(on_left->value_or(true));
     tray->show_on_right = show_right->value_or(true);
     if (*icon) {
-        tray->icon->setIcon(QIcon(QPixmap::fromImage(**icon)));
+        tray->set_icon(**icon, call.runtime);
     }
     if (*tooltip) {
         tray->icon->setToolTip(QString::fromStdString(**tooltip));
@@ -251,7 +270,15 @@ void set_icon(const PageCall& call) {
             return call.fail(as_template.error());
         }
     }
-    tray->icon->setIcon(*icon ? QIcon(QPixmap::fromImage(**icon)) : default_icon(call.runtime));
+    // Counted while the icon it replaces is still held: both are in memory until the swap.
+    std::vector<HeldBlock> adding;
+    if (*icon) {
+        hold_pixels(**icon, adding);
+    }
+    if (const auto admitted = call.runtime.resources().admits_memory(call.owner(), adding); !admitted) {
+        return call.fail(admitted.error());
+    }
+    tray->set_icon(icon->value_or(QImage()), call.runtime);
     call.ok();
 }
 

@@ -10,7 +10,6 @@
 #include <QCursor>
 #include <QLayout>
 #include <QMessageBox>
-#include <QPixmap>
 #include <QWebEnginePage>
 #include <functional>
 #include <map>
@@ -61,10 +60,6 @@ std::expected<std::optional<QKeySequence>, std::string> accelerator_of(const std
         return std::unexpected("invalid accelerator `" + *text + "`");
     }
     return sequence;
-}
-
-QIcon to_icon(const QImage& image) {
-    return QIcon(QPixmap::fromImage(image));
 }
 
 // What a predefined item does, on the window of the page that made it.
@@ -205,7 +200,7 @@ struct Builder {
                 return std::unexpected(icon.error());
             }
             if (*icon) {
-                action->setIcon(to_icon(**icon));
+                node->set_icon(**icon);
             }
         }
         wire(*node, handler);
@@ -279,7 +274,7 @@ struct Builder {
             node->menu->setTitle(QString::fromStdString(*text));
             node->menu->setEnabled(enabled->value_or(true));
             if (*icon) {
-                node->menu->setIcon(to_icon(**icon));
+                node->set_icon(**icon);
             }
         }
         if (options.contains("items") && !options["items"].is_null()) {
@@ -403,6 +398,13 @@ void insert_items(const PageCall& call, std::optional<std::size_t> position) {
     const auto made = Builder{call}.items(*parent, list->is_array() ? *list : Json::array({*list}), std::nullopt);
     if (!made) {
         return call.fail(made.error());
+    }
+    std::vector<HeldBlock> adding;
+    for (const auto& node : *made) {
+        node->held(adding);
+    }
+    if (const auto admitted = call.runtime.resources().admits_memory(call.owner(), adding); !admitted) {
+        return call.fail(admitted.error());
     }
     const std::size_t at = std::min(position.value_or(parent->items.size()), parent->items.size());
     parent->items.insert(parent->items.begin() + static_cast<std::ptrdiff_t>(at), made->begin(), made->end());
@@ -644,7 +646,15 @@ void set_icon(const PageCall& call) {
     if (node->kind != MenuKind::Icon && node->kind != MenuKind::Submenu) {
         return call.fail("only an Icon item or a Submenu has an icon");
     }
-    node->action()->setIcon(*icon ? to_icon(**icon) : QIcon());
+    // Counted while the icon it replaces is still held: both are in memory until the swap.
+    std::vector<HeldBlock> adding;
+    if (*icon) {
+        hold_pixels(**icon, adding);
+    }
+    if (const auto admitted = call.runtime.resources().admits_memory(call.owner(), adding); !admitted) {
+        return call.fail(admitted.error());
+    }
+    node->set_icon(icon->value_or(QImage()));
     call.ok();
 }
 

@@ -38,6 +38,20 @@ std::optional<MenuKind> parse_menu_kind(std::string_view name) {
     return std::nullopt;
 }
 
+void MenuNode::set_icon(QImage image) {
+    if (QAction* shown = action()) {
+        shown->setIcon(icon_from(image));
+    }
+    icon_pixels = std::move(image);
+}
+
+void MenuContainerNode::held(std::vector<HeldBlock>& blocks) const {
+    MenuNode::held(blocks);
+    for (const auto& item : items) {
+        item->held(blocks);
+    }
+}
+
 void MenuContainerNode::withdraw() {
     for (const auto& bar : bars) {
         if (bar) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/detail/core/image_icon.hpp"
 #include "framework/detail/core/page_call.hpp"
 #include "framework/detail/core/resource_table.hpp"
 
@@ -28,6 +29,12 @@ public:
     const std::string id;
     // The action that stands for this node inside a parent; null for a top-level menu.
     virtual QAction* action() = 0;
+    // Shows `image` as the node's icon (none for a null image); the icon shares the image's pixels.
+    void set_icon(QImage image);
+    void held(std::vector<HeldBlock>& blocks) const override { hold_pixels(icon_pixels, blocks); }
+
+    // The pixels behind the icon, kept to count them against the page's bound.
+    QImage icon_pixels;
 };
 
 class MenuItemNode final : public MenuNode {
@@ -49,6 +56,8 @@ public:
     void rebuild();
     void withdraw() override;
     std::string_view resource_kind() const override { return "menu"; }
+    // Its own icon and everything its items hold: items whose ids the page closed still live here.
+    void held(std::vector<HeldBlock>& blocks) const override;
     // Whether `node` is this container or sits anywhere below it.
     bool contains(const MenuNode* node) const;
     // Depth-first search by item id.

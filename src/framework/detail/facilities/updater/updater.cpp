@@ -24,7 +24,7 @@ private:
 };
 
 void check(const PageCall& call, UpdateWorker& updater) {
-    if (const auto admitted = call.runtime.resources().admits(call.owner(), "update", 0); !admitted) {
+    if (const auto admitted = call.runtime.resources().admits(call.owner(), "update"); !admitted) {
         return call.fail(admitted.error());
     }
     updater.check([&updater, &runtime = call.runtime, bridge = QPointer<PageBridge>(&call.bridge), doc = call.doc,
