@@ -122,7 +122,7 @@ TEST(FrameworkEvents, NativeListenersHearBroadcastsButNoEventForAWindow) {
     EXPECT_EQ(heard, (std::vector<Json>{"confined", "broadcast"}));
     EXPECT_TRUE(hub.remove_native(id));
     hub.deliver(resources, context, "deep-link://new-url", "after", {});
-    EXPECT_EQ(heard.size(), 1u);
+    EXPECT_EQ(heard.size(), 2u) << "a removed listener hears nothing more";
     EXPECT_FALSE(hub.remove_native(id));
 }
 
