@@ -6,6 +6,7 @@
 #include "shell/content_policy.hpp"
 #include "shell/identity.hpp"
 #include "shell/plugin_config.hpp"
+#include "shell/tray_menu.hpp"
 #include "shell/window_settings.hpp"
 #include "url/url.hpp"
 
@@ -32,6 +33,8 @@ framework::AppContext build_app_context(framework::EmbeddedAssets assets) {
     context.window_group = window_group();
     // What the program itself announces; a console page cannot pose as the program with them.
     context.program_events = {"orvane://main-ready", "orvane://deep-link", "deep-link://new-url", "bridge://status"};
+    // The tray icon `update_tray_status` finds by its id: a page's icon cannot stand in for it.
+    context.program_tray_ids = {std::string(shell::tray_icon_id)};
     context.opener_scope = opener_scope();
     return context;
 }

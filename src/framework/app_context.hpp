@@ -52,6 +52,9 @@ struct AppContext {
     WindowGroup window_group;
     // Events only the program emits ("orvane://main-ready", ...): a remote page's emit of one is refused.
     std::vector<std::string> program_events;
+    // Ids of the program's own tray icons ("orvane-tray"): no page may make an icon with one, even before the
+    // program has made its own.
+    std::vector<std::string> program_tray_ids;
 };
 
 } // namespace orvane::framework

@@ -54,7 +54,7 @@ void AppHandle::post_if_live(const std::string& event, Json payload, std::option
     if (live_runtime != runtime_ || runtime_ == nullptr) {
         return;
     }
-    runtime_->post_emit(event, std::move(payload), std::move(target));
+    runtime_->post_emit(event, std::move(payload), detail::Audience{std::move(target), std::nullopt});
 }
 
 std::uint64_t AppHandle::listen(const std::string& event, std::function<void(const Json&)> handler) {
@@ -62,7 +62,7 @@ std::uint64_t AppHandle::listen(const std::string& event, std::function<void(con
 }
 
 void AppHandle::unlisten(std::uint64_t id) {
-    runtime_->events().remove(id);
+    runtime_->events().remove_native(id);
 }
 
 void AppHandle::exit(int code) {

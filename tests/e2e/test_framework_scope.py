@@ -2,8 +2,8 @@
 own window group and on the resources its own page made; a local page ("splash") keeps its reach over every window.
 One table of key x target (own window, a window of the other group, another page's resource) x caller; a refused
 call leaves the windows and the other page's resources as they were. Also: images that declare too large a size,
-answers over the bound, the program's own events from a console page, the two orders of a failing reveal, the
-per-page limits and their release when the page goes."""
+answers over the bound, the program's own events from a console page, a console page's broadcasts, the program's
+tray id, the two orders of a failing reveal, the per-page limits and their release when the page goes."""
 
 import os
 import struct
@@ -215,13 +215,55 @@ def check_program_events_cannot_be_forged_by_a_console_page(program):
         for key, args in [("plugin:event|emit", {"event": event, "payload": ["orvane://thread/forged"]}),
                           ("plugin:event|emit_to", {"event": event, "target": "main", "payload": None})]:
             refused(console, key, args, f"the event `{event}` is emitted by the program only")
-    ok(console, "plugin:event|emit", {"event": "scope-after", "payload": 1})
+    # A later event that comes the same way: any refused one would have reached the local page before it.
+    ok(local, "plugin:event|emit", {"event": "scope-after", "payload": 1})
     wait_until(lambda: local.evaluate("window.heard_scope_after.length") == 1, message="the later event")
     for event in PROGRAM_EVENTS:
         store = "heard_" + event.replace(":", "_").replace("/", "_").replace("-", "_")
         expect_equal(local.evaluate(f"window.{store}.length"), 0, f"{event} reached the local page")
     # "main" stayed where it was: no forged deep link navigated it.
     assert "/thread/forged" not in console.evaluate("location.href")
+
+
+def check_a_console_broadcast_stays_in_its_window_group(program):
+    """A console page's `emit` reaches its own group's listeners only; a local page's `emit` reaches every page."""
+    local, console = program.local.page, program.console.page
+    for page in (local, console):
+        page.evaluate(listen_script("orvane://command-palette", "heardPalette"))
+        page.evaluate(listen_script("anything", "heardAnything"))
+    for event in ("orvane://command-palette", "anything"):
+        ok(console, "plugin:event|emit", {"event": event, "payload": "console"})
+    console.wait_for("window.heardPalette.length === 1 && window.heardAnything.length === 1")
+    # The local page's broadcasts come the same way after the console's: once they are heard, the console's
+    # would have been.
+    for event in ("orvane://command-palette", "anything"):
+        ok(local, "plugin:event|emit", {"event": event, "payload": "local"})
+    local.wait_for("window.heardPalette.length >= 1 && window.heardAnything.length >= 1")
+    expect_equal(local.evaluate("[window.heardPalette, window.heardAnything]"), [["local"], ["local"]],
+                 "what the local page heard")
+    console.wait_for("window.heardPalette.length === 2 && window.heardAnything.length === 2")
+    expect_equal(console.evaluate("[window.heardPalette, window.heardAnything]"),
+                 [["console", "local"], ["console", "local"]], "what the console page heard")
+
+
+def check_no_page_makes_a_tray_icon_with_the_program_s_id(program):
+    icons = icon_ids()
+    for side in (program.console, program.local):
+        before = settled_snapshot(program)
+        menu, _ = ok(side.page, "plugin:menu|new", {"kind": "Menu", "options": {"items": [
+            {"text": "Show Orvane Workspace"}, {"text": "Local Bridge"}, {"text": "Quit Orvane"}]}})
+        refused(side.page, "plugin:tray|new", {"options": {"id": "orvane-tray", "tooltip": "Orvane",
+                                                           "menu": [menu, "Menu"]}},
+                "the tray icon id `orvane-tray` is the program's own")
+        ok(side.page, "plugin:resources|close", {"rid": menu})
+        expect_equal(snapshot(program), before, f"{side.label}: nothing changed")
+        expect_equal(ok(side.page, "plugin:tray|get_by_id", {"id": "orvane-tray"}), None, side.label)
+    # A later icon that comes the same way: once it is in the tray, a refused one would have been.
+    rid, _ = ok(program.console.page, "plugin:tray|new", {"options": {"id": "after-the-program-id"}})
+    wait_until(lambda: len(icon_ids() - icons) == 1, message="the later icon in the tray")
+    expect_equal(len(icon_ids()), len(icons) + 1, "icons in the tray")
+    ok(program.console.page, "plugin:resources|close", {"rid": rid})
+    wait_until(lambda: icon_ids() == icons, message="the later icon to leave the tray")
 
 
 def check_a_failing_reveal_tells_a_console_page_nothing_of_paths(program):

@@ -122,6 +122,87 @@ def check_notifications_do_their_job_from_both_pages(fx):
                      [[], None, None, [], None], f"{who}: no-op keys")
 
 
+LISTEN_BOTH = ("(async () => { const R = window.__ORVANE__; window.ownActed = []; window.ownReceived = [];"
+               " for (const [event, list] of [['actionPerformed', window.ownActed],"
+               " ['notification', window.ownReceived]]) await R.invoke('plugin:notification|register_listener',"
+               " {event, handler: R.channel(m => list.push(m))}); return true; })()")
+
+
+def check_a_page_sees_and_touches_only_its_own_notifications(fx):
+    local, console = fx.local, fx.console
+    for page in (local, console):
+        page.evaluate(LISTEN_BOTH)
+    ok(local, N + "register_action_types", {"types": [{"id": "reply", "actions": [{"id": "keep", "title": "Keep"}]}]})
+    mine = {"id": 50, "title": "local fifty", "actionTypeId": "reply", "extra": {"secret": "local only"}}
+    ok(local, N + "show", {"options": mine})
+    local_shown = wait_notify(fx, "local fifty")
+
+    # The console page's listeners and get_active do not see it; the same id and action type are the console's own.
+    expect_equal(ok(console, N + "get_active"), [], "the console's active notifications")
+    ok(console, N + "register_action_types", {"types": [{"id": "reply", "actions": [{"id": "taken"}]}]})
+    ok(console, N + "show", {"options": {"id": 50, "title": "console fifty", "actionTypeId": "reply"}})
+    console_shown = wait_notify(fx, "console fifty")
+    expect_equal((console_shown["replaces"], console_shown["actions"]), (0, ["taken", "taken"]),
+                 "the console's id 50: a new notification with its own actions")
+    ok(console, N + "remove_active")
+    fx.bus.notifications.recorder.wait_for(lambda c: c == {"method": "CloseNotification", "id": console_shown["id"]},
+                                           what="CloseNotification of the console's own")
+    # A later call that comes the same way: any CloseNotification of the local page's would have come before it.
+    ok(local, N + "show", {"options": dict(mine, title="local fifty again")})
+    again = wait_notify(fx, "local fifty again")
+    expect_equal((again["replaces"], again["actions"]), (local_shown["id"], ["keep", "Keep"]),
+                 "the local page's id 50 replaced in place, with its own actions")
+    closed = [c for c in fx.bus.notifications.recorder.snapshot() if c["method"] == "CloseNotification"]
+    assert {"method": "CloseNotification", "id": local_shown["id"]} not in closed, closed
+    mine = dict(mine, title="local fifty again")
+    expect_equal(ok(local, N + "get_active"), [mine], "the local page's active notifications")
+
+    # Each page's listeners hear of its own notifications and actions only.
+    ok(console, N + "show", {"options": {"id": 51, "title": "console fifty-one", "actionTypeId": "reply"}})
+    fx.bus.invoke_action(again["id"], "keep")
+    fx.bus.invoke_action(wait_notify(fx, "console fifty-one")["id"], "taken")
+    console.wait_for("window.ownActed.length === 1")
+    local.wait_for("window.ownActed.length === 1")
+    expect_equal([n["title"] for n in console.evaluate("window.ownReceived")], ["console fifty", "console fifty-one"],
+                 "notifications the console heard of")
+    expect_equal(console.evaluate("window.ownActed.map(a => a.actionId)"), ["taken"], "actions the console heard of")
+    expect_equal(local.evaluate("[window.ownReceived.map(n => n.title), window.ownActed]"),
+                 [["local fifty", "local fifty again"], [{"actionId": "keep", "notification": mine}]],
+                 "what the local page heard")
+    for page in (local, console):
+        ok(page, N + "remove_active")
+
+
+def check_a_page_keeps_a_bounded_number_of_notifications_of_bounded_size(fx):
+    page = fx.console
+    shown = len(fx.shown)
+    big = "x" * (64 * 1024)
+    expect_equal(page.invoke(N + "show", {"options": {"title": "too big", "extra": big}}),
+                 ("error", "invalid type for key options: expected a notification of at most 64 KiB as JSON"), "show")
+    expect_equal(page.invoke(N + "batch", {"notifications": [{"title": "fine"}, {"title": "too big", "extra": big}]}),
+                 ("error", "invalid type for key notifications[1]: expected a notification of at most 64 KiB as JSON"),
+                 "batch")
+    # Within the bound: just under 64 KiB of extra keys is kept and handed back whole.
+    near = "y" * (63 * 1024)
+    ok(page, N + "show", {"options": {"id": 999, "title": "near the bound", "extra": near}})
+    near_shown = wait_notify(fx, "near the bound")
+    expect_equal(len(fx.shown), shown + 1, "notifications shown by refused calls")
+    expect_equal(ok(page, N + "get_active"), [{"id": 999, "title": "near the bound", "extra": near}], "active")
+
+    # At most 64 kept: each further one forgets the oldest, which stays on screen.
+    ids = list(range(1000, 1064))
+    for start in (0, 32):
+        ok(page, N + "batch", {"notifications": [{"id": i, "title": f"kept {i}"} for i in ids[start:start + 32]]})
+    last = wait_notify(fx, "kept 1063")
+    expect_equal([n["id"] for n in ok(page, N + "get_active")], ids, "the newest 64, the oldest forgotten")
+    ok(page, N + "remove_active")
+    fx.bus.notifications.recorder.wait_for(lambda c: c == {"method": "CloseNotification", "id": last["id"]},
+                                           what="CloseNotification of the newest")
+    closed = [c["id"] for c in fx.bus.notifications.recorder.snapshot() if c["method"] == "CloseNotification"]
+    assert near_shown["id"] not in closed, "the forgotten notification was taken down"
+    expect_equal(ok(page, N + "get_active"), [], "nothing active")
+
+
 BAD_ARGUMENTS = [
     (N + "notify", {"options": "x"}, "invalid type for key options: expected an object"),
     (N + "show", {}, "missing required key options"),

@@ -6,8 +6,8 @@ import sys
 
 from orvane_e2e import x11
 from orvane_e2e.program import Program
-from orvane_e2e.sni import StatusNotifierWatcher
-from orvane_e2e.testing import expect_equal, run_checks
+from orvane_e2e.sni import StatusNotifierItem, StatusNotifierWatcher
+from orvane_e2e.testing import expect_equal, run_checks, wait_until
 
 MENU = ["Call MOXEN (Ctrl+Shift+Z)", "Quick Ask", "Show Orvane Workspace", "New Chat", "Needs You", "Local Bridge",
         "Quit Orvane"]
@@ -42,6 +42,23 @@ def check_menu_items_act(context):
     x11.wait_visible_count("^MOXEN$", 1)
     item.choose("Call MOXEN (Ctrl+Shift+Z)")
     x11.wait_visible_count("^MOXEN$", 0)
+
+
+def check_a_page_icon_without_an_image_is_plain_not_the_program_s(context):
+    watcher, program = context
+    program_icon = watcher.wait_item().property("IconPixmap")
+    page = program.app.local("/bridge")  # opened by the menu check above
+    expect_equal(page.invoke("plugin:tray|new", {"options": {"id": "orvane-tray"}}),
+                 ("error", "the tray icon id `orvane-tray` is the program's own"), "the program's id")
+    outcome, made = page.invoke("plugin:tray|new", {"options": {"id": "page-icon"}})
+    expect_equal(outcome, "ok", f"a page's icon ({made!r})")
+    # The refused one would have registered before this one.
+    wait_until(lambda: len(watcher.items) == 2, message="the page's icon to register")
+    page_icon = StatusNotifierItem(watcher.bus, *watcher.items[1]).property("IconPixmap")
+    assert page_icon and any(width > 0 and height > 0 for width, height, _ in page_icon), page_icon
+    assert page_icon != program_icon, "the page's icon is drawn with the program's"
+    expect_equal(len(watcher.items), 2, "registered items")
+    expect_equal(page.invoke("plugin:resources|close", {"rid": made[0]}), ("ok", None), "closed")
 
 
 def check_quit_ends_the_program_with_code_0(context):

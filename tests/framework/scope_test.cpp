@@ -1,4 +1,5 @@
 // The scope rule and the per-page resource table, without a running application.
+#include "framework/detail/core/event_hub.hpp"
 #include "framework/detail/core/resource_table.hpp"
 #include "framework/detail/core/scope.hpp"
 
@@ -80,6 +81,51 @@ TEST(FrameworkScope, ProgramEventsAreListedByTheContext) {
     EXPECT_FALSE(is_program_event(context, "orvane://command-palette"));
 }
 
+TEST(FrameworkEvents, AConfinedBroadcastStaysInItsWindowGroup) {
+    const AppContext context = grouped();
+    struct Case {
+        const char* name;
+        Audience audience;
+        std::vector<std::string> heard_in;
+    };
+    const std::vector<std::string> windows{"main", "detached-1", "moxen-floating", "splash", "bridge", "nowhere"};
+    const std::vector<Case> cases{
+        {"the program's own event", {}, windows},
+        {"emit_to a window", {"splash", std::nullopt}, {"splash"}},
+        {"a console page's emit", {std::nullopt, "main"}, {"main", "detached-1", "moxen-floating"}},
+        {"from a detached console window", {std::nullopt, "detached-1"}, {"main", "detached-1", "moxen-floating"}},
+        {"a console page's emit_to its own group", {"detached-1", "main"}, {"detached-1"}},
+        {"a page in no group hears only itself", {std::nullopt, "nowhere"}, {"nowhere"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> heard;
+        for (const auto& window : windows) {
+            if (reaches_window(context, c.audience, window)) {
+                heard.push_back(window);
+            }
+        }
+        EXPECT_EQ(heard, c.heard_in) << c.name;
+    }
+}
+
+TEST(FrameworkEvents, NativeListenersHearBroadcastsButNoEventForAWindow) {
+    const AppContext context = grouped();
+    ResourceTable resources;
+    EventHub hub;
+    std::vector<Json> heard;
+    const auto id =
+        hub.add_native_listener("deep-link://new-url", [&](const Json& payload) { heard.push_back(payload); });
+    hub.deliver(resources, context, "deep-link://new-url", "confined", Audience{std::nullopt, "main"});
+    hub.deliver(resources, context, "deep-link://new-url", "targeted", Audience{"splash", std::nullopt});
+    hub.deliver(resources, context, "other-event", "other", {});
+    hub.deliver(resources, context, "deep-link://new-url", "broadcast", {});
+    EXPECT_EQ(heard, (std::vector<Json>{"confined", "broadcast"}));
+    EXPECT_TRUE(hub.remove_native(id));
+    hub.deliver(resources, context, "deep-link://new-url", "after", {});
+    EXPECT_EQ(heard.size(), 2u) << "a removed listener hears nothing more";
+    EXPECT_FALSE(hub.remove_native(id));
+}
+
 // Holds `bytes` of memory of its own, or the block at `shared` (as an icon shares an image's pixels).
 class Counted final : public Resource {
 public:
@@ -156,6 +202,23 @@ TEST(FrameworkResources, SharedMemoryCountsOncePerPageWhileAnyHolderKeepsIt) {
     EXPECT_FALSE(table.admits_memory(page, {{&closed, 32}}));
     ASSERT_TRUE(table.close(page, icons.back()));
     EXPECT_TRUE(table.admits_memory(page, {{&closed, ResourceTable::kMaxBytesPerPage}}));
+}
+
+TEST(FrameworkResources, SortsOfAKindAreCountedApartAndNamedAsTheKind) {
+    ResourceTable table;
+    int closed = 0;
+    const auto page = page_key("main", "doc");
+    const auto limit = ResourceTable::limit_of("listener:event");
+    ASSERT_EQ(limit, ResourceTable::limit_of("listener"));
+    for (std::size_t i = 0; i < limit; ++i) {
+        ASSERT_TRUE(table.add(page, std::make_shared<Counted>("listener:event", 0, &closed)));
+    }
+    const auto over = table.add(page, std::make_shared<Counted>("listener:event", 0, &closed));
+    ASSERT_FALSE(over);
+    EXPECT_EQ(over.error(), "this page holds too many listener resources (at most 256)");
+    EXPECT_TRUE(table.add(page, std::make_shared<Counted>("listener:notification", 0, &closed)))
+        << "another sort has a limit of its own";
+    EXPECT_EQ(ResourceTable::limit_of("notification:state"), ResourceTable::limit_of("notification"));
 }
 
 TEST(FrameworkResources, PagesOwnTheirIdsAndTakeThemAlongWhenTheyGo) {

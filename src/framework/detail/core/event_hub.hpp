@@ -1,48 +1,50 @@
 #pragma once
 
+#include "framework/app_context.hpp"
 #include "framework/json.hpp"
 
-#include <QPointer>
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace orvane::framework::detail {
 
-class PageBridge;
+class ResourceTable;
 
-// Listeners of events: handlers in pages (per document) and native handlers.
+// Who hears an emitted event. The default is everyone: the program's own events.
+struct Audience {
+    // `emit_to`: only the page listeners of this window.
+    std::optional<std::string> window;
+    // A confined page's broadcast, sent from this window: only the page listeners of windows in its group. The
+    // program's native listeners still hear it: they are its own code, not a page of another group, and the events
+    // they must be able to trust are the program's own, which a confined page cannot send.
+    std::optional<std::string> group_of;
+};
+
+// Whether page listeners in the window `listener_window` hear an event sent to `audience`.
+bool reaches_window(const AppContext& context, const Audience& audience, std::string_view listener_window);
+
+// Native listeners of events, and the delivery of events to them and to the pages' listeners (which are their
+// pages' resources, sort "event").
 class EventHub {
 public:
-    std::uint64_t add_page_listener(PageBridge* bridge, std::string doc, std::string event, std::uint64_t handler);
     std::uint64_t add_native_listener(std::string event, std::function<void(const Json&)> handler);
-    // Removes a listener; a page may remove only its own.
-    bool remove(std::uint64_t id, const PageBridge* owner = nullptr);
-    // How many listeners one document of a page holds.
-    std::size_t page_listener_count(const PageBridge* bridge, const std::string& doc) const;
-    // Drops the listeners of a page's earlier documents (and of destroyed pages).
-    void prune(const PageBridge* bridge, const std::string& current_doc);
+    // false: no such native listener.
+    bool remove_native(std::uint64_t id);
 
-    // Delivers to every listener of `event`; with a target, only to page listeners in that window.
-    void deliver(const std::string& event, const Json& payload, const std::optional<std::string>& target_label);
+    void deliver(ResourceTable& resources, const AppContext& context, const std::string& event, const Json& payload,
+                 const Audience& audience);
 
 private:
-    struct PageListener {
-        std::uint64_t id;
-        QPointer<PageBridge> bridge;
-        std::string doc;
-        std::string event;
-        std::uint64_t handler;
-    };
     struct NativeListener {
         std::uint64_t id;
         std::string event;
         std::function<void(const Json&)> handler;
     };
     std::uint64_t next_id_ = 1;
-    std::vector<PageListener> pages_;
     std::vector<NativeListener> natives_;
 };
 

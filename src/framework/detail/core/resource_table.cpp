@@ -9,6 +9,11 @@ namespace {
 
 constexpr char kPageSeparator = '\x1f';
 
+// "listener:event" is a listener in the texts.
+std::string_view kind_name(std::string_view kind) {
+    return kind.substr(0, kind.find(':'));
+}
+
 } // namespace
 
 std::uint64_t next_resource_id() {
@@ -30,9 +35,12 @@ std::string_view page_window(std::string_view page) {
 std::size_t ResourceTable::limit_of(std::string_view kind) {
     // Far above what a page of this program uses, low enough that no page can make the process grow without end.
     static const std::map<std::string, std::size_t, std::less<>> limits{
-        {"image", 256}, {"menu", 2048}, {"tray", 8}, {"update", 8}, {"listener", 256},
+        {"image", 256}, {"menu", 2048}, {"tray", 8}, {"update", 8}, {"listener", 256}, {"notification", 64},
     };
-    const auto found = limits.find(kind);
+    auto found = limits.find(kind);
+    if (found == limits.end()) {
+        found = limits.find(kind_name(kind));
+    }
     return found == limits.end() ? 256 : found->second;
 }
 
@@ -79,7 +87,7 @@ std::expected<void, std::string> ResourceTable::admits(const std::string& owner,
         }
     }
     if (same_kind + count > limit_of(kind)) {
-        return std::unexpected("this page holds too many " + std::string(kind) + " resources (at most " +
+        return std::unexpected("this page holds too many " + std::string(kind_name(kind)) + " resources (at most " +
                                std::to_string(limit_of(kind)) + ")");
     }
     return admits_memory(owner, adding);

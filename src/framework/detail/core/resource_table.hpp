@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 namespace orvane::framework::detail {
@@ -30,7 +31,8 @@ public:
     virtual void on_close(ResourceTable&) {}
     // Called when the page that made it went and it was shown app-wide (a window's menu bar): it is taken down.
     virtual void withdraw() {}
-    // What the per-page limits count this as; see `ResourceTable::add`.
+    // What the per-page limits count this as; see `ResourceTable::add`. A kind may name a sort after a colon
+    // ("listener:event"): each sort is counted apart and has a limit of its own, and refusals name the kind.
     virtual std::string_view resource_kind() const { return "other"; }
     // The memory it keeps (its own and that of the resources it holds on to), counted against its page's bound.
     virtual void held(std::vector<HeldBlock>&) const {}
@@ -85,6 +87,16 @@ public:
                 if (auto typed = std::dynamic_pointer_cast<T>(entry.resource)) {
                     found.emplace_back(rid, std::move(typed));
                 }
+            }
+        }
+        return found;
+    }
+    // Every page's resources of type T, as (owner, id, resource).
+    template <typename T> std::vector<std::tuple<std::string, std::uint64_t, std::shared_ptr<T>>> all_pages() const {
+        std::vector<std::tuple<std::string, std::uint64_t, std::shared_ptr<T>>> found;
+        for (const auto& [rid, entry] : entries_) {
+            if (auto typed = std::dynamic_pointer_cast<T>(entry.resource)) {
+                found.emplace_back(entry.owner, rid, std::move(typed));
             }
         }
         return found;

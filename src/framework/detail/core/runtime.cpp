@@ -141,7 +141,6 @@ void Runtime::window_closed(const std::shared_ptr<WindowSlot>& slot) {
 }
 
 void Runtime::page_changed(PageBridge& bridge, const std::string& doc) {
-    events_.prune(&bridge, doc);
     if (const auto slot = bridge.window_slot()) {
         drop_pages(slot->label, page_key(slot->label, doc));
     }
@@ -176,11 +175,11 @@ void Runtime::page_loaded(WindowHost& host, bool finished, const std::string& ur
     }
 }
 
-void Runtime::post_emit(std::string event, Json payload, std::optional<std::string> target) {
+void Runtime::post_emit(std::string event, Json payload, Audience audience) {
     QMetaObject::invokeMethod(
         this,
-        [this, event = std::move(event), payload = std::move(payload), target = std::move(target)] {
-            events_.deliver(event, payload, target);
+        [this, event = std::move(event), payload = std::move(payload), audience = std::move(audience)] {
+            events_.deliver(resources_, context_, event, payload, audience);
         },
         Qt::QueuedConnection);
 }

@@ -79,7 +79,7 @@ public:
     void page_loaded(WindowHost& host, bool finished, const std::string& url);
 
     // Any thread; queued to the event-loop thread in call order.
-    void post_emit(std::string event, Json payload, std::optional<std::string> target);
+    void post_emit(std::string event, Json payload, Audience audience);
     EventHub& events() { return events_; }
 
     void handle_message(PageBridge& bridge, const std::string& doc, const std::string& text);

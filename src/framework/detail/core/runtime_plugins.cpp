@@ -66,7 +66,7 @@ std::expected<bool, std::string> Runtime::init_plugins(std::unique_ptr<services:
             deep_link_service_ = std::make_unique<services::DeepLinkService>(scheme, args_.mid(1));
             connect(deep_link_service_.get(), &services::DeepLinkService::newUrls, this,
                     [this](const QStringList& urls) {
-                        events_.deliver(kDeepLinkNewUrlEvent, Json(to_strings(urls)), std::nullopt);
+                        events_.deliver(resources_, context_, kDeepLinkNewUrlEvent, Json(to_strings(urls)), {});
                     });
             // Links of this launch are announced now, before any listener exists; a later listener asks
             // get_current() for them.

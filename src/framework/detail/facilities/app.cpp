@@ -1,6 +1,7 @@
 #include "base/package_owner.hpp"
 #include "framework/detail/core/command_args.hpp"
 #include "framework/detail/core/page_call.hpp"
+#include "framework/detail/core/page_listener.hpp"
 #include "framework/detail/core/resource_table.hpp"
 #include "framework/detail/core/runtime.hpp"
 #include "framework/detail/facilities/facilities.hpp"
@@ -28,23 +29,16 @@ Json bundle_type() {
     return Json();
 }
 
-// A listener for the application events of mobile systems (the back button); no such event occurs here, so the
-// registration is only kept for its removal, and goes with its page.
-class AppListener final : public Resource {
-public:
-    AppListener(std::string event, std::uint64_t channel) : event(std::move(event)), channel(channel) {}
-    std::string_view resource_kind() const override { return "listener"; }
-    const std::string event;
-    const std::uint64_t channel;
-};
-
 void register_listener(const PageCall& call) {
     const auto event = string_arg(call.args, "event");
     const auto handler = channel_arg(call.args, "handler");
     if (!event || !handler) {
         return call.fail(!event ? event.error() : handler.error());
     }
-    const auto added = call.runtime.resources().add(call.owner(), std::make_shared<AppListener>(*event, *handler));
+    // The application events of mobile systems (the back button) never occur here: the registration is only kept
+    // for its removal, and goes with its page.
+    const auto added = call.runtime.resources().add(
+        call.owner(), std::make_shared<PageListener>("app", call.bridge, call.doc, *event, *handler));
     added ? call.ok() : call.fail(added.error());
 }
 
@@ -54,8 +48,8 @@ void remove_listener(const PageCall& call) {
     if (!event || !channel) {
         return call.fail(!event ? event.error() : channel.error());
     }
-    for (const auto& [rid, listener] : call.runtime.resources().all<AppListener>(call.owner())) {
-        if (listener->event == *event && listener->channel == *channel) {
+    for (const auto& [rid, listener] : call.runtime.resources().all<PageListener>(call.owner())) {
+        if (listener->is("app") && listener->event == *event && listener->channel == *channel) {
             call.runtime.resources().close(call.owner(), rid);
             break;
         }

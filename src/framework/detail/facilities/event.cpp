@@ -1,5 +1,6 @@
 #include "framework/detail/core/command_args.hpp"
 #include "framework/detail/core/event_hub.hpp"
+#include "framework/detail/core/page_listener.hpp"
 #include "framework/detail/core/resource_table.hpp"
 #include "framework/detail/core/runtime.hpp"
 #include "framework/detail/core/scope.hpp"
@@ -20,11 +21,9 @@ void event_listen(const Call& call) {
     if (!valid_event_name(*event)) {
         return call.fail("invalid event name `" + *event + "`");
     }
-    if (call.runtime.events().page_listener_count(&call.bridge, call.doc) >= ResourceTable::limit_of("listener")) {
-        return call.fail("this page holds too many listener resources (at most " +
-                         std::to_string(ResourceTable::limit_of("listener")) + ")");
-    }
-    call.ok(call.runtime.events().add_page_listener(&call.bridge, call.doc, *event, *handler));
+    const auto added = call.runtime.resources().add(
+        call.owner(), std::make_shared<PageListener>("event", call.bridge, call.doc, *event, *handler));
+    added ? call.ok(*added) : call.fail(added.error());
 }
 
 void event_unlisten(const Call& call) {
@@ -32,7 +31,11 @@ void event_unlisten(const Call& call) {
     if (!id) {
         return call.fail(id.error());
     }
-    call.runtime.events().remove(*id, &call.bridge);
+    // Another page's id, or one of this page's resources that is no event listener, is left alone.
+    if (const auto listener = call.runtime.resources().get<PageListener>(call.owner(), *id);
+        listener && listener->is("event")) {
+        call.runtime.resources().close(call.owner(), *id);
+    }
     call.ok();
 }
 
@@ -47,20 +50,24 @@ void event_emit(const Call& call, bool targeted) {
     if (call.confined && is_program_event(call.runtime.context(), *event)) {
         return call.fail("the event `" + *event + "` is emitted by the program only");
     }
-    std::optional<std::string> target;
+    Audience audience;
+    if (call.confined) {
+        // A confined page speaks only to its own window group, like its `emit_to`.
+        audience.group_of = call.caller->label;
+    }
     if (targeted) {
         const auto found = call.args.find("target");
         if (found != call.args.end() && found->is_string()) {
-            target = found->get<std::string>();
+            audience.window = found->get<std::string>();
         } else if (found != call.args.end() && found->is_object() && found->contains("label") &&
                    (*found)["label"].is_string()) {
-            target = (*found)["label"].get<std::string>();
+            audience.window = (*found)["label"].get<std::string>();
         } else {
             return call.fail("invalid type for key target: expected a window label");
         }
     }
     const auto payload = call.args.find("payload");
-    call.runtime.post_emit(*event, payload == call.args.end() ? Json() : *payload, target);
+    call.runtime.post_emit(*event, payload == call.args.end() ? Json() : *payload, std::move(audience));
     call.ok();
 }
 } // namespace

@@ -3,11 +3,15 @@
 #include "framework/detail/core/command_args.hpp"
 #include "framework/detail/core/nested_args.hpp"
 #include "framework/detail/core/page_bridge.hpp"
+#include "framework/detail/core/page_listener.hpp"
 #include "framework/detail/core/resource_table.hpp"
 #include "framework/detail/core/runtime.hpp"
+#include "framework/detail/core/window_host.hpp"
+#include "framework/detail/core/window_slot.hpp"
 #include "framework/detail/facilities/facilities.hpp"
 #include "framework/services/notifications.hpp"
 
+#include <algorithm>
 #include <functional>
 #include <limits>
 
@@ -17,6 +21,67 @@ namespace {
 
 constexpr const char* kReceived = "notification";
 constexpr const char* kActionPerformed = "actionPerformed";
+
+std::size_t json_size(const Json& value) {
+    return value.dump(-1, ' ', false, Json::error_handler_t::replace).size();
+}
+
+// A notification of a page that the server shows: the page finds it by its own id. Forgetting it (the page went, or
+// it was the page's oldest) leaves it on screen; only the page or the user takes it down.
+class KeptNotification final : public Resource {
+public:
+    KeptNotification(std::int64_t id, quint32 server_id, Json record) : id(id) { update(server_id, std::move(record)); }
+    std::string_view resource_kind() const override { return "notification"; }
+    // Measured once: the limits ask for it at every resource the page makes.
+    void held(std::vector<HeldBlock>& blocks) const override { blocks.push_back({this, size_}); }
+
+    void update(quint32 server, Json next) {
+        server_id = server;
+        record = std::move(next);
+        size_ = json_size(record);
+    }
+
+    const std::int64_t id;
+    quint32 server_id = 0;
+    Json record;
+
+private:
+    std::size_t size_ = 0;
+};
+
+// A page's action types, and the id its next notification gets when it names none.
+class PageNotificationState final : public Resource {
+public:
+    std::string_view resource_kind() const override { return "notification:state"; }
+    void held(std::vector<HeldBlock>& blocks) const override { blocks.push_back({this, types_bytes}); }
+
+    NotificationCenter::ActionTypes types;
+    std::size_t types_bytes = 0;
+    std::int64_t next_id = 1;
+};
+
+std::size_t size_of(const NotificationCenter::ActionTypes& types) {
+    std::size_t size = 0;
+    for (const auto& [id, actions] : types) {
+        size += id.size() + sizeof(actions);
+        for (const auto& action : actions) {
+            size += action.id.size() + action.title.size() + sizeof(action);
+        }
+    }
+    return size;
+}
+
+std::expected<std::shared_ptr<PageNotificationState>, std::string> state_of(ResourceTable& resources,
+                                                                            const std::string& owner) {
+    if (const auto held = resources.all<PageNotificationState>(owner); !held.empty()) {
+        return held.front().second;
+    }
+    auto state = std::make_shared<PageNotificationState>();
+    if (const auto added = resources.add(owner, state); !added) {
+        return std::unexpected(added.error());
+    }
+    return state;
+}
 
 std::expected<std::int64_t, std::string> notification_id(const Json& value, const std::string& key) {
     if (!value.is_number_integer() || value.get<std::int64_t>() < std::numeric_limits<std::int32_t>::min() ||
@@ -30,6 +95,10 @@ std::expected<std::int64_t, std::string> notification_id(const Json& value, cons
 std::expected<NotificationCenter::Shown, std::string> read_notification(const Json& options, const std::string& where) {
     if (!options.is_object()) {
         return std::unexpected(wrong_type(where.substr(0, where.size() - 1), "an object"));
+    }
+    if (json_size(options) > NotificationCenter::kMaxRecordBytes) {
+        return std::unexpected(
+            wrong_type(where.substr(0, where.size() - 1), "a notification of at most 64 KiB as JSON"));
     }
     NotificationCenter::Shown shown;
     shown.record = options;
@@ -132,7 +201,7 @@ void show_one(const PageCall& call, NotificationCenter& center, bool answer_id) 
     if (!notification) {
         return call.fail(notification.error());
     }
-    center.show(std::move(*notification), [respond = call.respond, answer_id](auto id) {
+    center.show(NotifyingPage::of(call), std::move(*notification), [respond = call.respond, answer_id](auto id) {
         if (!id) {
             return respond(false, Json(id.error()));
         }
@@ -141,17 +210,18 @@ void show_one(const PageCall& call, NotificationCenter& center, bool answer_id) 
 }
 
 // Shows the notifications one after another, each once the server took the one before; the first failure ends it.
-void show_all(NotificationCenter& center, std::shared_ptr<std::vector<NotificationCenter::Shown>> notifications,
-              std::size_t next, Respond respond) {
+void show_all(NotificationCenter& center, const NotifyingPage& page,
+              std::shared_ptr<std::vector<NotificationCenter::Shown>> notifications, std::size_t next,
+              Respond respond) {
     if (next == notifications->size()) {
         return respond(true, Json());
     }
-    center.show(std::move((*notifications)[next]),
-                [&center, notifications, next, respond = std::move(respond)](auto shown) mutable {
+    center.show(page, std::move((*notifications)[next]),
+                [&center, page, notifications, next, respond = std::move(respond)](auto shown) mutable {
                     if (!shown) {
                         return respond(false, Json(shown.error()));
                     }
-                    show_all(center, std::move(notifications), next + 1, std::move(respond));
+                    show_all(center, page, std::move(notifications), next + 1, std::move(respond));
                 });
 }
 
@@ -172,8 +242,8 @@ void batch(const PageCall& call, NotificationCenter& center) {
         }
         notifications.push_back(std::move(*notification));
     }
-    show_all(center, std::make_shared<std::vector<NotificationCenter::Shown>>(std::move(notifications)), 0,
-             call.respond);
+    show_all(center, NotifyingPage::of(call),
+             std::make_shared<std::vector<NotificationCenter::Shown>>(std::move(notifications)), 0, call.respond);
 }
 
 void remove_active(const PageCall& call, NotificationCenter& center) {
@@ -181,7 +251,7 @@ void remove_active(const PageCall& call, NotificationCenter& center) {
     if (!ids) {
         return call.fail(ids.error());
     }
-    center.remove_active(ids->value_or(std::vector<std::int64_t>{}), !ids->has_value());
+    center.remove_active(call.owner(), ids->value_or(std::vector<std::int64_t>{}), !ids->has_value());
     call.ok();
 }
 
@@ -196,8 +266,8 @@ void register_action_types(const PageCall& call, NotificationCenter& center) {
     if (!types) {
         return call.fail(types.error());
     }
-    center.register_action_types(std::move(*types));
-    call.ok();
+    const auto registered = center.register_action_types(NotifyingPage::of(call), std::move(*types));
+    registered ? call.ok() : call.fail(registered.error());
 }
 
 void register_listener(const PageCall& call, NotificationCenter& center) {
@@ -206,11 +276,8 @@ void register_listener(const PageCall& call, NotificationCenter& center) {
     if (!event || !channel) {
         return call.fail(!event ? event.error() : channel.error());
     }
-    if (!center.add_listener(&call.bridge, call.doc, *event, *channel)) {
-        return call.fail("this page holds too many listener resources (at most " +
-                         std::to_string(ResourceTable::limit_of("listener")) + ")");
-    }
-    call.ok();
+    const auto added = center.add_listener(NotifyingPage::of(call), *event, *channel);
+    added ? call.ok() : call.fail(added.error());
 }
 
 void remove_listener(const PageCall& call, NotificationCenter& center) {
@@ -219,7 +286,7 @@ void remove_listener(const PageCall& call, NotificationCenter& center) {
     if (!event || !channel) {
         return call.fail(!event ? event.error() : channel.error());
     }
-    center.remove_listener(&call.bridge, *event, *channel);
+    center.remove_listener(call.owner(), *event, *channel);
     call.ok();
 }
 
@@ -255,7 +322,7 @@ const std::map<std::string, Command, std::less<>>& commands() {
         {"batch", batch},
         {"cancel", [](const PageCall& c, NotificationCenter&) { cancel(c); }},
         {"get_pending", [](const PageCall& c, NotificationCenter&) { c.ok(Json::array()); }},
-        {"get_active", [](const PageCall& c, NotificationCenter& n) { c.ok(n.active()); }},
+        {"get_active", [](const PageCall& c, NotificationCenter& n) { c.ok(n.active(c.owner())); }},
         {"remove_active", remove_active},
         {"register_action_types", register_action_types},
         {"register_listener", register_listener},
@@ -269,106 +336,178 @@ const std::map<std::string, Command, std::less<>>& commands() {
 
 } // namespace
 
-NotificationCenter::NotificationCenter(services::Notifications& service) : service_(service) {
+NotifyingPage NotifyingPage::of(const PageCall& call) {
+    return {call.owner(), &call.bridge, call.doc};
+}
+
+bool NotifyingPage::alive() const {
+    if (!bridge || bridge->current_doc() != doc) {
+        return false;
+    }
+    const auto slot = bridge->window_slot();
+    return slot && slot->host;
+}
+
+NotificationCenter::NotificationCenter(services::Notifications& service, ResourceTable& resources)
+    : service_(service), resources_(resources) {
     connect(&service_, &services::Notifications::closed, this, [this](quint32 server_id, quint32) {
-        std::erase_if(on_screen_, [&](const auto& entry) { return entry.second.server_id == server_id; });
+        for (const auto& [owner, rid, kept] : resources_.all_pages<KeptNotification>()) {
+            if (kept->server_id == server_id) {
+                resources_.close(owner, rid);
+            }
+        }
     });
     connect(&service_, &services::Notifications::actionInvoked, this, [this](quint32 server_id, const QString& action) {
-        for (const auto& [id, shown] : on_screen_) {
-            if (shown.server_id == server_id) {
-                deliver(kActionPerformed, Json{{"actionId", action.toStdString()}, {"notification", shown.record}});
+        for (const auto& [owner, rid, kept] : resources_.all_pages<KeptNotification>()) {
+            if (kept->server_id == server_id) {
+                deliver(owner, kActionPerformed,
+                        Json{{"actionId", action.toStdString()}, {"notification", kept->record}});
                 return;
             }
         }
     });
 }
 
-void NotificationCenter::show(Shown notification, ShownFn done) {
+void NotificationCenter::show(const NotifyingPage& page, Shown notification, ShownFn done) {
+    const auto kept = resources_.all<KeptNotification>(page.owner);
     if (!notification.record.contains("id") || notification.record["id"].is_null()) {
-        while (on_screen_.contains(next_id_)) {
-            ++next_id_;
+        const auto state = state_of(resources_, page.owner);
+        if (!state) {
+            return done(std::unexpected(state.error()));
         }
-        notification.id = next_id_++;
+        auto& next = (*state)->next_id;
+        while (std::ranges::any_of(kept, [&](const auto& entry) { return entry.second->id == next; })) {
+            ++next;
+        }
+        notification.id = next++;
     }
     notification.record["id"] = notification.id;
+    // Counted now, before anything is shown: a page at its memory limit gets the refusal, not a notification the
+    // program then cannot keep. The count is not: the page's oldest is forgotten for it.
+    const auto size = json_size(notification.record);
+    if (const auto admitted = resources_.admits(page.owner, "notification", {{&size, size}}, 0); !admitted) {
+        return done(std::unexpected(admitted.error()));
+    }
     QStringList actions;
-    if (const auto type = action_types_.find(notification.action_type); type != action_types_.end()) {
-        for (const auto& action : type->second) {
-            actions << QString::fromStdString(action.id) << QString::fromStdString(action.title);
+    if (const auto state = resources_.all<PageNotificationState>(page.owner); !state.empty()) {
+        const auto& types = state.front().second->types;
+        if (const auto type = types.find(notification.action_type); type != types.end()) {
+            for (const auto& action : type->second) {
+                actions << QString::fromStdString(action.id) << QString::fromStdString(action.title);
+            }
         }
     }
-    const auto replaced = on_screen_.find(notification.id);
-    service_.notify_async(QString::fromStdString(notification.title), QString::fromStdString(notification.body),
-                          actions, replaced == on_screen_.end() ? 0 : replaced->second.server_id,
-                          [center = QPointer<NotificationCenter>(this), id = notification.id,
-                           record = notification.record,
-                           done = std::move(done)](std::expected<quint32, QString> server_id) {
-                              if (!center) {
-                                  return;
-                              }
-                              if (!server_id) {
-                                  return done(std::unexpected(server_id.error().toStdString()));
-                              }
-                              center->on_screen_[id] = OnScreen{*server_id, record};
-                              center->deliver(kReceived, record);
-                              done(id);
-                          });
+    quint32 replaces = 0;
+    for (const auto& [rid, shown] : kept) {
+        if (shown->id == notification.id) {
+            replaces = shown->server_id;
+        }
+    }
+    service_.notify_async(
+        QString::fromStdString(notification.title), QString::fromStdString(notification.body), actions, replaces,
+        [center = QPointer<NotificationCenter>(this), page, id = notification.id, record = notification.record,
+         done = std::move(done)](std::expected<quint32, QString> server_id) {
+            if (!center) {
+                return;
+            }
+            if (!server_id) {
+                return done(std::unexpected(server_id.error().toStdString()));
+            }
+            center->keep(page, id, *server_id, record);
+            center->deliver(page.owner, kReceived, record);
+            done(id);
+        });
 }
 
-Json NotificationCenter::active() const {
+void NotificationCenter::keep(const NotifyingPage& page, std::int64_t id, quint32 server_id, const Json& record) {
+    // A page gone in the meantime has no more resources to hold it.
+    if (!page.alive()) {
+        return;
+    }
+    const auto kept = resources_.all<KeptNotification>(page.owner);
+    for (const auto& [rid, shown] : kept) {
+        if (shown->id == id) {
+            shown->update(server_id, record);
+            return;
+        }
+    }
+    // Resource ids rise, so the first one held is the oldest.
+    auto held = kept.size();
+    for (auto oldest = kept.begin(); held >= ResourceTable::limit_of("notification") && oldest != kept.end();
+         ++oldest, --held) {
+        resources_.close(page.owner, oldest->first);
+    }
+    // Refused only when the page's other resources grew past its memory limit since the call: the notification is
+    // on screen all the same, the program just does not follow it.
+    (void)resources_.add(page.owner, std::make_shared<KeptNotification>(id, server_id, record));
+}
+
+Json NotificationCenter::active(const std::string& owner) const {
+    auto kept = resources_.all<KeptNotification>(owner);
+    std::ranges::sort(kept, {}, [](const auto& entry) { return entry.second->id; });
     Json list = Json::array();
-    for (const auto& [id, shown] : on_screen_) {
-        list.push_back(shown.record);
+    for (const auto& [rid, shown] : kept) {
+        list.push_back(shown->record);
     }
     return list;
 }
 
-void NotificationCenter::remove_active(const std::vector<std::int64_t>& ids, bool all) {
-    std::vector<std::int64_t> chosen = ids;
-    if (all) {
-        chosen.clear();
-        for (const auto& [id, shown] : on_screen_) {
-            chosen.push_back(id);
-        }
-    }
-    for (const auto id : chosen) {
-        if (const auto found = on_screen_.find(id); found != on_screen_.end()) {
-            service_.close(found->second.server_id);
-            on_screen_.erase(found);
+void NotificationCenter::remove_active(const std::string& owner, const std::vector<std::int64_t>& ids, bool all) {
+    for (const auto& [rid, shown] : resources_.all<KeptNotification>(owner)) {
+        if (all || std::ranges::find(ids, shown->id) != ids.end()) {
+            service_.close(shown->server_id);
+            resources_.close(owner, rid);
         }
     }
 }
 
-void NotificationCenter::register_action_types(std::map<std::string, std::vector<Action>> types) {
+std::expected<void, std::string> NotificationCenter::register_action_types(const NotifyingPage& page,
+                                                                           ActionTypes types) {
+    const auto state = state_of(resources_, page.owner);
+    if (!state) {
+        return std::unexpected(state.error());
+    }
+    auto merged = (*state)->types;
     for (auto& [id, actions] : types) {
-        action_types_[id] = std::move(actions);
+        merged[id] = std::move(actions);
+    }
+    const auto size = size_of(merged);
+    if (size > (*state)->types_bytes) {
+        if (const auto admitted = resources_.admits(page.owner, "notification:state", {{&size, size - (*state)->types_bytes}}, 0);
+            !admitted) {
+            return admitted;
+        }
+    }
+    (*state)->types = std::move(merged);
+    (*state)->types_bytes = size;
+    return {};
+}
+
+std::expected<void, std::string> NotificationCenter::add_listener(const NotifyingPage& page, std::string event,
+                                                                  std::uint64_t channel) {
+    if (!page.bridge) {
+        return std::unexpected("the page is gone");
+    }
+    const auto added = resources_.add(
+        page.owner, std::make_shared<PageListener>("notification", *page.bridge, page.doc, std::move(event), channel));
+    if (!added) {
+        return std::unexpected(added.error());
+    }
+    return {};
+}
+
+void NotificationCenter::remove_listener(const std::string& owner, const std::string& event, std::uint64_t channel) {
+    for (const auto& [rid, listener] : resources_.all<PageListener>(owner)) {
+        if (listener->is("notification") && listener->event == event && listener->channel == channel) {
+            resources_.close(owner, rid);
+        }
     }
 }
 
-bool NotificationCenter::add_listener(PageBridge* bridge, std::string doc, std::string event, std::uint64_t channel) {
-    // A page that went elsewhere (or away) no longer has the channel.
-    std::erase_if(listeners_, [](const Listener& l) { return l.bridge.isNull() || l.bridge->current_doc() != l.doc; });
-    const auto held = std::ranges::count_if(listeners_, [&](const Listener& l) { return l.bridge.data() == bridge; });
-    if (static_cast<std::size_t>(held) >= ResourceTable::limit_of("listener")) {
-        return false;
-    }
-    listeners_.push_back({bridge, std::move(doc), std::move(event), channel});
-    return true;
-}
-
-void NotificationCenter::remove_listener(const PageBridge* bridge, const std::string& event, std::uint64_t channel) {
-    std::erase_if(listeners_, [&](const Listener& l) {
-        return l.bridge.data() == bridge && l.event == event && l.channel == channel;
-    });
-}
-
-void NotificationCenter::deliver(const std::string& event, const Json& payload) {
-    // A page that went elsewhere (or away) no longer has the channel.
-    std::erase_if(listeners_, [](const Listener& l) { return l.bridge.isNull() || l.bridge->current_doc() != l.doc; });
-    const auto listeners = listeners_;
-    for (const auto& listener : listeners) {
-        if (listener.event == event && listener.bridge) {
-            listener.bridge->send(listener.doc, listener.channel, payload);
+void NotificationCenter::deliver(const std::string& owner, const std::string& event, const Json& payload) {
+    for (const auto& [rid, listener] : resources_.all<PageListener>(owner)) {
+        if (listener->is("notification") && listener->event == event) {
+            listener->send(payload);
         }
     }
 }
@@ -381,8 +520,9 @@ CommandTable notification_commands() {
             if (service == nullptr) {
                 return call.fail("the notification service is not registered");
             }
-            run(call, call.runtime.facility_state<NotificationCenter>(
-                          [service] { return std::make_unique<NotificationCenter>(*service); }));
+            run(call, call.runtime.facility_state<NotificationCenter>([service, &runtime = call.runtime] {
+                return std::make_unique<NotificationCenter>(*service, runtime.resources());
+            }));
         });
     }
     return rows("notification", handlers);

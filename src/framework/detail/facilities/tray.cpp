@@ -5,9 +5,12 @@
 #include "framework/detail/facilities/image.hpp"
 #include "framework/detail/facilities/menu/menu_model.hpp"
 
+#include <QColor>
 #include <QCursor>
+#include <QPainter>
 #include <QPixmap>
 #include <QSystemTrayIcon>
+#include <algorithm>
 #include <functional>
 #include <map>
 
@@ -17,21 +20,25 @@ namespace {
 
 constexpr std::string_view kTrays = "page-tray";
 
-QIcon default_icon(const Runtime& runtime) {
-    if (const auto& image = runtime.context().default_window_icon; image && image->width > 0 && image->height > 0) {
-        return icon_from(to_qimage(*image));
-    }
-    // A notification area shows nothing for an icon without pixels.
-    QPixmap blank(16, 16);
-    blank.fill(Qt::transparent);
-    return QIcon(blank);
+// A page's icon without one of its own: plain, so that it is never taken for the program's.
+QIcon plain_icon() {
+    constexpr int kSize = 32;
+    QPixmap plain(kSize, kSize);
+    plain.fill(Qt::transparent);
+    QPainter painter(&plain);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0x80, 0x80, 0x80));
+    painter.drawEllipse(QRectF(4, 4, kSize - 8, kSize - 8));
+    painter.end();
+    return QIcon(plain);
 }
 
 // A notification-area icon a page made; it stays in the tray until removed by id or its resource is closed.
 class PageTray final : public Resource {
 public:
-    PageTray(std::string id, Runtime& runtime) : id(std::move(id)), icon(std::make_unique<QSystemTrayIcon>()) {
-        icon->setIcon(default_icon(runtime));
+    explicit PageTray(std::string id) : id(std::move(id)), icon(std::make_unique<QSystemTrayIcon>()) {
+        icon->setIcon(plain_icon());
     }
 
     void on_close(ResourceTable& table) override { remove(table); }
@@ -46,9 +53,9 @@ public:
         }
     }
 
-    // The page's picture as the icon (shared, not copied), or the default one for none.
-    void set_icon(QImage image, const Runtime& runtime) {
-        icon->setIcon(image.isNull() ? default_icon(runtime) : icon_from(image));
+    // The page's picture as the icon (shared, not copied), or the plain one for none.
+    void set_icon(QImage image) {
+        icon->setIcon(image.isNull() ? plain_icon() : icon_from(image));
         icon_pixels = std::move(image);
     }
 
@@ -126,6 +133,13 @@ public:
     bool show_on_left = true;
     bool show_on_right = true;
 };
+
+// The program's own tray ids, those it will use as well as those in use: a page's icon under one would be found
+// (and retitled, or shown twice) as the program's.
+bool is_program_tray(const Runtime& runtime, const std::string& id) {
+    const auto& reserved = runtime.context().program_tray_ids;
+    return std::ranges::find(reserved, id) != reserved.end() || runtime.tray_by_id(id) != nullptr;
+}
 
 std::string next_tray_id() {
     static std::uint64_t next = 1;
@@ -206,6 +220,9 @@ void tray_new(const PageCall& call) {
         handler.emplace(call.bridge, call.doc, *channel);
     }
     const std::string tray_id = id->value_or(next_tray_id());
+    if (is_program_tray(call.runtime, tray_id)) {
+        return call.fail("the tray icon id `" + tray_id + "` is the program's own");
+    }
     auto& trays = call.runtime.resources().named(kTrays);
     if (trays.contains(tray_id)) {
         return call.fail("a tray icon with id `" + tray_id + "` already exists");
@@ -219,14 +236,14 @@ void tray_new(const PageCall& call) {
         return call.fail(admitted.error());
     }
 
-    auto tray = std::make_shared<PageTray>(tray_id, call.runtime);
+    auto tray = std::make_shared<PageTray>(tray_id);
     tray->creator = call.owner();
     tray->handler = handler;
     tray->title = *title;
     tray->show_on_left = show_left->value_or(on_left->value_or(true));
     tray->show_on_right = show_right->value_or(true);
     if (*icon) {
-        tray->set_icon(**icon, call.runtime);
+        tray->set_icon(**icon);
     }
     if (*tooltip) {
         tray->icon->setToolTip(QString::fromStdString(**tooltip));
@@ -278,7 +295,7 @@ void set_icon(const PageCall& call) {
     if (const auto admitted = call.runtime.resources().admits_memory(call.owner(), adding); !admitted) {
         return call.fail(admitted.error());
     }
-    tray->set_icon(icon->value_or(QImage()), call.runtime);
+    tray->set_icon(icon->value_or(QImage()));
     call.ok();
 }
 
