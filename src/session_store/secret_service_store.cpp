@@ -69,15 +69,15 @@ void forget_service_instance() {
     remember_service_instance({});
 }
 
-// Who owns org.freedesktop.secrets now; none when nobody does or the bus does not say within the probe's limit.
-std::optional<std::string> secrets_owner() {
+// Who owns org.freedesktop.secrets now; none when nobody does or the bus does not say within `timeout_ms`.
+std::optional<std::string> secrets_owner(int timeout_ms) {
     GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
     if (!bus)
         return std::nullopt;
     GVariant* reply =
         g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
                                     "GetNameOwner", g_variant_new("(s)", secrets_name), G_VARIANT_TYPE("(s)"),
-                                    G_DBUS_CALL_FLAGS_NONE, probe_timeout_ms, nullptr, nullptr);
+                                    G_DBUS_CALL_FLAGS_NONE, timeout_ms, nullptr, nullptr);
     g_object_unref(bus);
     if (!reply)
         return std::nullopt;
@@ -154,7 +154,7 @@ public:
         // libsecret keeps one service proxy (and its secret-transfer session) for the process. It is kept while the
         // same service instance owns the bus name; a restarted service gets a fresh proxy, or libsecret would stay
         // attached to the instance it first met.
-        const auto owner = secrets_owner();
+        const auto owner = owner_now();
         if (!owner || *owner != last_service_instance())
             secret_service_disconnect();
         auto opened = timed(deadline_, [this](GCancellable* cancellable, GError** error) {
@@ -183,7 +183,9 @@ public:
             return std::unexpected(svc.error());
         // The instance that answers now, by its unique name: the prompt is watched on that one, and a service started
         // meanwhile by activation is never mistaken for it.
-        const auto owner = secrets_owner();
+        if (!time_left(deadline_))
+            return out_of_time();
+        const auto owner = owner_now();
         if (!owner || owner->empty())
             return gone("Secret Service went away");
         GDBusConnection* bus = g_dbus_proxy_get_connection(G_DBUS_PROXY(*svc));
@@ -360,6 +362,12 @@ public:
     }
 
 private:
+    // The bus's answer, asked within the probe's limit or what is left of the command's time.
+    std::optional<std::string> owner_now() const {
+        const auto limit = time_left(std::chrono::milliseconds(probe_timeout_ms));
+        return limit ? secrets_owner(dbus_timeout_ms(*limit)) : std::nullopt;
+    }
+
     // `wanted`, cut to what is left of the command's time; none when nothing is left.
     std::optional<std::chrono::milliseconds> time_left(std::chrono::milliseconds wanted) const {
         const auto left = std::chrono::floor<std::chrono::milliseconds>(until_ - CommandClock::now());
