@@ -216,12 +216,12 @@ public:
         if (prompt_outcome_)
             return std::unexpected(std::string(locked_text)); // a second dialog is never shown
         // The dialog gets what is left of the command's time, and is not shown at all when too little is left.
-        const auto wait = time_left(unlock_deadline_);
-        if (!wait || *wait < std::min(unlock_deadline_, least_prompt_wait)) {
+        if (!may_prompt()) {
             prompt_outcome_ = std::unexpected(std::string(locked_text));
             return *prompt_outcome_;
         }
-        auto shown = run_unlock_prompt(bus, *owner, prompt_path, std::min(deadline_, *wait), *wait);
+        const auto wait = *time_left(unlock_deadline_);
+        auto shown = run_unlock_prompt(bus, *owner, prompt_path, std::min(deadline_, wait), wait);
         if (shown.service_gone)
             return gone(shown.outcome.error());
         prompt_outcome_ = std::move(shown.outcome);
@@ -322,7 +322,7 @@ public:
         if (failure &&
             (g_error_matches(failure, SECRET_ERROR, SECRET_ERROR_NO_SUCH_OBJECT) ||
              g_error_matches(failure, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_METHOD)) &&
-            !prompt_outcome_ && !missing_) {
+            !prompt_outcome_ && !missing_ && may_prompt()) {
             prompt_outcome_ = std::expected<void, std::string>();
             GHashTable* plain =
                 secret_attributes_build(schema(), "service", service.c_str(), "username", user.c_str(), nullptr);
@@ -366,6 +366,13 @@ private:
     std::optional<std::string> owner_now() const {
         const auto limit = time_left(std::chrono::milliseconds(probe_timeout_ms));
         return limit ? secrets_owner(dbus_timeout_ms(*limit)) : std::nullopt;
+    }
+
+    // Whether enough of the command's time is left to wait for a dialog: one it had to leave at once would stay up
+    // for nothing.
+    bool may_prompt() const {
+        const auto wait = time_left(unlock_deadline_);
+        return wait && *wait >= std::min(unlock_deadline_, least_prompt_wait);
     }
 
     // `wanted`, cut to what is left of the command's time; none when nothing is left.
