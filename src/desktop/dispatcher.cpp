@@ -75,8 +75,8 @@ Result auth_store_get(Supplied& in, const shell::CollectedArgs&) {
     if (auto allowed = ensure_local_window(in.window); !allowed) {
         return std::unexpected(allowed.error());
     }
-    run_session_command(in.call, []() -> Result {
-        auto value = session_store::auth_store_get();
+    run_session_command(in.call, [](session_store::CommandClock::time_point until) -> Result {
+        auto value = session_store::auth_store_get(until);
         if (!value) {
             return std::unexpected(value.error());
         }
@@ -89,8 +89,9 @@ Result auth_store_set(Supplied& in, const shell::CollectedArgs& args) {
     if (auto allowed = ensure_local_window(in.window); !allowed) {
         return std::unexpected(allowed.error());
     }
-    run_session_command(in.call,
-                        [value = args.string(0)] { return null_result(session_store::auth_store_set(value)); });
+    run_session_command(in.call, [value = args.string(0)](session_store::CommandClock::time_point until) {
+        return null_result(session_store::auth_store_set(until, value));
+    });
     return Json(nullptr);
 }
 
@@ -98,7 +99,9 @@ Result auth_store_clear(Supplied& in, const shell::CollectedArgs&) {
     if (auto allowed = ensure_local_window(in.window); !allowed) {
         return std::unexpected(allowed.error());
     }
-    run_session_command(in.call, [] { return null_result(session_store::auth_store_clear()); });
+    run_session_command(in.call, [](session_store::CommandClock::time_point until) {
+        return null_result(session_store::auth_store_clear(until));
+    });
     return Json(nullptr);
 }
 

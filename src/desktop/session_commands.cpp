@@ -6,8 +6,9 @@
 namespace orvane::desktop {
 
 void run_session_command(framework::Invoke& call, SessionCommand command) {
-    session_store::command_queue().post([answer = framework::DeferredAnswer(call), command = std::move(command)] {
-        auto result = command();
+    session_store::command_queue().post([answer = framework::DeferredAnswer(call),
+                                         command = std::move(command)](session_store::CommandClock::time_point until) {
+        auto result = command(until);
         if (result) {
             answer.resolve(std::move(*result));
         } else {

@@ -2,16 +2,19 @@
 
 namespace orvane::session_store {
 
-CommandQueue::CommandQueue() : thread_([this](std::stop_token stop) { work(stop); }) {}
+CommandQueue::CommandQueue(std::chrono::milliseconds budget)
+    : budget_(budget), thread_([this](std::stop_token stop) { work(stop); }) {}
 
 CommandQueue::~CommandQueue() {
     thread_.request_stop();
     thread_.join();
 }
 
-void CommandQueue::post(std::function<void()> job) {
+void CommandQueue::post(Job job) {
+    // The clock starts at the call: the page waits from here, whatever runs before this job.
+    const auto until = CommandClock::now() + budget_;
     std::lock_guard lock(mutex_);
-    jobs_.push_back(std::move(job));
+    jobs_.push_back({std::move(job), until});
     ready_.notify_one();
 }
 
@@ -21,10 +24,10 @@ void CommandQueue::work(std::stop_token stop) {
         ready_.wait(lock, stop, [this] { return !jobs_.empty(); });
         if (jobs_.empty())
             return; // stop requested and nothing left
-        auto job = std::move(jobs_.front());
+        auto posted = std::move(jobs_.front());
         jobs_.pop_front();
         lock.unlock();
-        job();
+        posted.job(posted.until);
         lock.lock();
     }
 }

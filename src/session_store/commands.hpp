@@ -1,5 +1,6 @@
 #pragma once
 
+#include "session_store/command_queue.hpp"
 #include "session_store/credential_store.hpp"
 #include "session_store/session_file.hpp"
 
@@ -22,8 +23,13 @@ struct Backends {
 };
 
 // With the default backends: the Secret Service (or, when none runs, a store that fails every access at once),
-// the per-user data folder, and the standard error stream. These block for as long as the Secret Service takes
-// (each of its calls has a deadline): call them off the UI thread.
+// the per-user data folder, and the standard error stream. These block for as long as the Secret Service takes,
+// but never past `until`: once it has passed, the Secret Service counts as missing (no prompt, no call) and the
+// command goes on with the session file. Without `until` a command gets `service_budget` from now. Call them off
+// the UI thread.
+std::expected<std::optional<std::string>, std::string> auth_store_get(CommandClock::time_point until);
+std::expected<void, std::string> auth_store_set(CommandClock::time_point until, const std::string& value);
+std::expected<void, std::string> auth_store_clear(CommandClock::time_point until);
 std::expected<std::optional<std::string>, std::string> auth_store_get();
 std::expected<void, std::string> auth_store_set(const std::string& value);
 std::expected<void, std::string> auth_store_clear();

@@ -1,5 +1,7 @@
 #include "session_store/memory_store.hpp"
 
+#include <thread>
+
 namespace orvane::session_store {
 namespace {
 
@@ -8,8 +10,8 @@ public:
     MemoryEntry(MemoryStore& store, std::string user) : store_(store), user_(std::move(user)) {}
 
     std::expected<std::string, ReadFailure> read() override {
-        if (out())
-            return std::unexpected(ReadFailure{ReadFailure::Kind::Other, store_.outage_text});
+        if (auto failed = fault())
+            return std::unexpected(ReadFailure{ReadFailure::Kind::Other, *failed});
         if (auto it = store_.read_failures.find(user_); it != store_.read_failures.end())
             return std::unexpected(it->second);
         auto it = store_.entries.find(user_);
@@ -20,8 +22,8 @@ public:
     }
 
     std::expected<void, std::string> write(std::string_view secret) override {
-        if (out())
-            return std::unexpected(store_.outage_text);
+        if (auto failed = fault())
+            return std::unexpected(*failed);
         if (auto it = store_.write_failures.find(user_); it != store_.write_failures.end())
             return std::unexpected(it->second);
         store_.entries[user_] = std::string(secret);
@@ -29,8 +31,8 @@ public:
     }
 
     std::expected<void, std::string> remove() override {
-        if (out())
-            return std::unexpected(store_.outage_text);
+        if (auto failed = fault())
+            return std::unexpected(*failed);
         if (auto it = store_.remove_failures.find(user_); it != store_.remove_failures.end())
             return std::unexpected(it->second);
         store_.entries.erase(user_);
@@ -38,7 +40,17 @@ public:
     }
 
 private:
-    bool out() { return store_.outage_after && store_.operations++ >= *store_.outage_after; }
+    std::optional<std::string> fault() {
+        const auto n = store_.operations++;
+        if (store_.hang_after && n >= *store_.hang_after) {
+            // The silent peer itself: nothing answers before the command's time is up.
+            std::this_thread::sleep_until(store_.until);
+            return store_.hang_text;
+        }
+        if (store_.outage_after && n >= *store_.outage_after)
+            return store_.outage_text;
+        return std::nullopt;
+    }
 
     MemoryStore& store_;
     std::string user_;

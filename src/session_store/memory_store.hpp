@@ -1,5 +1,6 @@
 #pragma once
 
+#include "session_store/command_queue.hpp"
 #include "session_store/credential_store.hpp"
 
 #include <map>
@@ -26,6 +27,12 @@ public:
     // with `outage_text`, as when the Secret Service goes away in the middle of a command.
     std::optional<std::size_t> outage_after;
     std::string outage_text = "Secret Service is not available";
+    // Operation number `hang_after` and every one after it get no answer: each waits until `until`, the time the
+    // command's credential-store work must end by, and then fails with `hang_text`, as a Secret Service that owns
+    // its bus name but never answers is cut off.
+    std::optional<std::size_t> hang_after;
+    CommandClock::time_point until = CommandClock::time_point::max();
+    std::string hang_text = "Secret Service did not answer within 3 s";
     std::size_t operations = 0;
     std::string service_seen;
 };

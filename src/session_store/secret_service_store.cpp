@@ -4,6 +4,7 @@
 #include "session_store/session_file.hpp"
 #include "session_store/unlock_prompt.hpp"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 // The D-Bus path calls (creating an item without libsecret's own unlock prompt) are in the part of libsecret's API
@@ -68,15 +69,15 @@ void forget_service_instance() {
     remember_service_instance({});
 }
 
-// Who owns org.freedesktop.secrets now; none when nobody does or the bus does not say within the probe's limit.
-std::optional<std::string> secrets_owner() {
+// Who owns org.freedesktop.secrets now; none when nobody does or the bus does not say within `timeout_ms`.
+std::optional<std::string> secrets_owner(int timeout_ms) {
     GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
     if (!bus)
         return std::nullopt;
     GVariant* reply =
         g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
                                     "GetNameOwner", g_variant_new("(s)", secrets_name), G_VARIANT_TYPE("(s)"),
-                                    G_DBUS_CALL_FLAGS_NONE, probe_timeout_ms, nullptr, nullptr);
+                                    G_DBUS_CALL_FLAGS_NONE, timeout_ms, nullptr, nullptr);
     g_object_unref(bus);
     if (!reply)
         return std::nullopt;
@@ -101,8 +102,9 @@ struct ItemList {
 // The service proxy of one command, found on first use.
 class SecretServiceStore::Session {
 public:
-    Session(std::chrono::milliseconds deadline, std::chrono::milliseconds unlock_deadline)
-        : deadline_(deadline), unlock_deadline_(unlock_deadline) {}
+    Session(std::chrono::milliseconds deadline, std::chrono::milliseconds unlock_deadline,
+            CommandClock::time_point until)
+        : deadline_(deadline), unlock_deadline_(unlock_deadline), until_(until) {}
 
     ~Session() {
         if (service_)
@@ -116,9 +118,12 @@ public:
         -> std::expected<decltype(call(nullptr, nullptr)), std::string> {
         if (missing_)
             return std::unexpected(*missing_);
+        const auto allowed = time_left(limit);
+        if (!allowed)
+            return out_of_time();
         GCancellable* cancellable = g_cancellable_new();
         GError* error = nullptr;
-        watch_.arm(cancellable, limit);
+        watch_.arm(cancellable, *allowed);
         auto result = call(cancellable, &error);
         const bool late = watch_.disarm();
         g_object_unref(cancellable);
@@ -127,6 +132,11 @@ public:
         if (late) {
             if (error)
                 g_error_free(error);
+            if (*allowed < limit) {
+                // Cut off mid-call: start over with a fresh proxy next time, as after a missed deadline.
+                forget_service_instance();
+                return out_of_time();
+            }
             missing_ = "Secret Service did not answer within " + std::to_string(limit.count() / 1000) + " s";
             forget_service_instance();
             return std::unexpected(*missing_);
@@ -144,7 +154,7 @@ public:
         // libsecret keeps one service proxy (and its secret-transfer session) for the process. It is kept while the
         // same service instance owns the bus name; a restarted service gets a fresh proxy, or libsecret would stay
         // attached to the instance it first met.
-        const auto owner = secrets_owner();
+        const auto owner = owner_now();
         if (!owner || *owner != last_service_instance())
             secret_service_disconnect();
         auto opened = timed(deadline_, [this](GCancellable* cancellable, GError** error) {
@@ -173,19 +183,26 @@ public:
             return std::unexpected(svc.error());
         // The instance that answers now, by its unique name: the prompt is watched on that one, and a service started
         // meanwhile by activation is never mistaken for it.
-        const auto owner = secrets_owner();
+        if (!time_left(deadline_))
+            return out_of_time();
+        const auto owner = owner_now();
         if (!owner || owner->empty())
             return gone("Secret Service went away");
         GDBusConnection* bus = g_dbus_proxy_get_connection(G_DBUS_PROXY(*svc));
+        const auto call_limit = time_left(deadline_);
+        if (!call_limit)
+            return out_of_time();
         const gchar* paths[] = {path.c_str(), nullptr};
         GError* error = nullptr;
         GVariant* reply = g_dbus_connection_call_sync(
             bus, owner->c_str(), "/org/freedesktop/secrets", "org.freedesktop.Secret.Service", "Unlock",
             g_variant_new("(^ao)", paths), G_VARIANT_TYPE("(aoo)"), G_DBUS_CALL_FLAGS_NO_AUTO_START,
-            dbus_timeout_ms(deadline_), nullptr, &error);
+            dbus_timeout_ms(*call_limit), nullptr, &error);
         if (!reply) {
             if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_TIMED_OUT)) {
                 g_error_free(error);
+                if (*call_limit < deadline_)
+                    return out_of_time();
                 return gone("Secret Service did not answer within " + std::to_string(deadline_.count() / 1000) + " s");
             }
             return std::unexpected(take_error(error, "Secret Service unlock failed"));
@@ -198,7 +215,13 @@ public:
             return {};
         if (prompt_outcome_)
             return std::unexpected(std::string(locked_text)); // a second dialog is never shown
-        auto shown = run_unlock_prompt(bus, *owner, prompt_path, deadline_, unlock_deadline_);
+        // The dialog gets what is left of the command's time, and is not shown at all when too little is left.
+        if (!may_prompt()) {
+            prompt_outcome_ = std::unexpected(std::string(locked_text));
+            return *prompt_outcome_;
+        }
+        const auto wait = *time_left(unlock_deadline_);
+        auto shown = run_unlock_prompt(bus, *owner, prompt_path, std::min(deadline_, wait), wait);
         if (shown.service_gone)
             return gone(shown.outcome.error());
         prompt_outcome_ = std::move(shown.outcome);
@@ -299,7 +322,7 @@ public:
         if (failure &&
             (g_error_matches(failure, SECRET_ERROR, SECRET_ERROR_NO_SUCH_OBJECT) ||
              g_error_matches(failure, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_METHOD)) &&
-            !prompt_outcome_ && !missing_) {
+            !prompt_outcome_ && !missing_ && may_prompt()) {
             prompt_outcome_ = std::expected<void, std::string>();
             GHashTable* plain =
                 secret_attributes_build(schema(), "service", service.c_str(), "username", user.c_str(), nullptr);
@@ -339,6 +362,33 @@ public:
     }
 
 private:
+    // The bus's answer, asked within the probe's limit or what is left of the command's time.
+    std::optional<std::string> owner_now() const {
+        const auto limit = time_left(std::chrono::milliseconds(probe_timeout_ms));
+        return limit ? secrets_owner(dbus_timeout_ms(*limit)) : std::nullopt;
+    }
+
+    // Whether enough of the command's time is left to wait for a dialog: one it had to leave at once would stay up
+    // for nothing.
+    bool may_prompt() const {
+        const auto wait = time_left(unlock_deadline_);
+        return wait && *wait >= std::min(unlock_deadline_, least_prompt_wait);
+    }
+
+    // `wanted`, cut to what is left of the command's time; none when nothing is left.
+    std::optional<std::chrono::milliseconds> time_left(std::chrono::milliseconds wanted) const {
+        const auto left = std::chrono::floor<std::chrono::milliseconds>(until_ - CommandClock::now());
+        if (left <= std::chrono::milliseconds::zero())
+            return std::nullopt;
+        return std::min(wanted, left);
+    }
+
+    // The command's time is up: nothing more is asked of the service, which stays as it is for the next command.
+    std::unexpected<std::string> out_of_time() {
+        missing_ = out_of_time_text;
+        return std::unexpected(*missing_);
+    }
+
     // The service left (or stopped answering): it counts as missing for the rest of the command.
     std::unexpected<std::string> gone(std::string text) {
         missing_ = std::move(text);
@@ -348,6 +398,7 @@ private:
 
     std::chrono::milliseconds deadline_;
     std::chrono::milliseconds unlock_deadline_;
+    CommandClock::time_point until_;
     DeadlineWatch watch_;
     SecretService* service_ = nullptr;
     std::optional<std::string> missing_;
@@ -433,8 +484,9 @@ bool is_activatable(GDBusConnection* bus) {
 
 } // namespace
 
-SecretServiceStore::SecretServiceStore(std::chrono::milliseconds deadline, std::chrono::milliseconds unlock_deadline)
-    : session_(std::make_unique<Session>(deadline, unlock_deadline)) {}
+SecretServiceStore::SecretServiceStore(std::chrono::milliseconds deadline, std::chrono::milliseconds unlock_deadline,
+                                       CommandClock::time_point until)
+    : session_(std::make_unique<Session>(deadline, unlock_deadline, until)) {}
 
 SecretServiceStore::~SecretServiceStore() = default;
 

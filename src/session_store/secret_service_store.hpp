@@ -1,5 +1,6 @@
 #pragma once
 
+#include "session_store/command_queue.hpp"
 #include "session_store/credential_store.hpp"
 
 #include <chrono>
@@ -11,6 +12,11 @@ namespace orvane::session_store {
 inline constexpr std::chrono::milliseconds service_deadline{3000};
 // Unlocking may show a password prompt, which a person answers.
 inline constexpr std::chrono::milliseconds prompt_deadline{60000};
+// A dialog is shown only when the command can still wait this long for it (or its whole prompt deadline, when
+// that is shorter): one it had to abandon at once would stay up for nothing.
+inline constexpr std::chrono::milliseconds least_prompt_wait{5000};
+// Why the Secret Service counts as missing once a command's time has run out.
+inline constexpr const char* out_of_time_text = "Secret Service not reached within the session command's time";
 
 // Entries as Secret Service items carrying the attributes service=<service name> and username=<user name>,
 // stored in the default collection as text/plain.
@@ -18,11 +24,14 @@ inline constexpr std::chrono::milliseconds prompt_deadline{60000};
 // A store serves one command: on first use it asks the bus which service instance runs now and meets that one
 // (libsecret's shared proxy is dropped when the instance changed or an earlier command missed a deadline). Every call
 // on the service has a deadline; once one passes, the service counts as missing for the rest of the store's life and
-// every further access fails at once with the same text.
+// every further access fails at once with the same text. No call and no unlock prompt reaches past `until`, the
+// time the command's credential-store work must end by: each wait is cut to what is left, and once nothing is left
+// the service counts as missing.
 class SecretServiceStore final : public CredentialStore {
 public:
     explicit SecretServiceStore(std::chrono::milliseconds deadline = service_deadline,
-                                std::chrono::milliseconds unlock_deadline = prompt_deadline);
+                                std::chrono::milliseconds unlock_deadline = prompt_deadline,
+                                CommandClock::time_point until = CommandClock::time_point::max());
     ~SecretServiceStore() override;
     SecretServiceStore(const SecretServiceStore&) = delete;
     SecretServiceStore& operator=(const SecretServiceStore&) = delete;

@@ -26,8 +26,8 @@ Result null_result(const std::expected<void, std::string>& outcome) {
 }
 
 SessionCommand get_command() {
-    return []() -> Result {
-        auto value = session_store::auth_store_get();
+    return [](session_store::CommandClock::time_point until) -> Result {
+        auto value = session_store::auth_store_get(until);
         if (!value)
             return std::unexpected(value.error());
         return *value ? Json(**value) : Json(nullptr);
@@ -81,10 +81,10 @@ protected:
 };
 
 TEST_F(SessionCommands, AnswersComeInCallOrderOnTheEventLoopThread) {
-    invoke([] { return null_result(session_store::auth_store_set("A")); });
-    invoke([] { return null_result(session_store::auth_store_set("B")); });
+    invoke([](auto until) { return null_result(session_store::auth_store_set(until, "A")); });
+    invoke([](auto until) { return null_result(session_store::auth_store_set(until, "B")); });
     invoke(get_command());
-    invoke([] { return null_result(session_store::auth_store_clear()); });
+    invoke([](auto until) { return null_result(session_store::auth_store_clear(until)); });
     invoke(get_command());
     EXPECT_TRUE(answers.empty()) << "answered before the event loop ran";
     wait_for_answers();
@@ -108,7 +108,7 @@ TEST_F(SessionCommands, TheEventLoopKeepsServingWhileTheKeyringIsStopped) {
     QElapsedTimer waited;
     waited.start();
     invoke(get_command());
-    invoke([] { return null_result(session_store::auth_store_set("later")); });
+    invoke([](auto until) { return null_result(session_store::auth_store_set(until, "later")); });
     wait_for_answers();
     const auto ms = waited.elapsed();
     session_store::testing::continue_keyring();

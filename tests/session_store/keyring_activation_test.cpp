@@ -1,5 +1,6 @@
 #include "keyring_control.hpp"
 #include "prompter_stand_in.hpp"
+#include "session_store/command_queue.hpp"
 #include "session_store/commands.hpp"
 #include "session_store/secret_service_store.hpp"
 #include "temp_dir.hpp"
@@ -54,7 +55,7 @@ std::chrono::milliseconds prompt_deadline_for(Ending ending) {
     return ending == Ending::NobodyAnswers ? std::chrono::milliseconds(3000) : prompt_deadline;
 }
 
-class KeyringActivation : public ::testing::TestWithParam<Case> {
+class KeyringActivationBase : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(keyring_answers()) << "run through keyring-session.sh --activatable";
@@ -91,6 +92,8 @@ protected:
     std::string old_data_home_;
     std::ostringstream warnings_;
 };
+
+class KeyringActivation : public KeyringActivationBase, public ::testing::WithParamInterface<Case> {};
 
 TEST_P(KeyringActivation, ACommandAfterAKeyringRestartShowsAtMostOnePromptAndEnds) {
     const auto& c = GetParam();
@@ -163,6 +166,66 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"GetNobodyAnswers", Command::Get, Ending::NobodyAnswers, "A"},
                       Case{"GetKeyringDiesDuringThePrompt", Command::Get, Ending::KeyringDiesDuringThePrompt, "A"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+struct Answer {
+    std::string text;
+    CommandClock::time_point called;
+    CommandClock::time_point answered;
+};
+
+// Calls `command` now through `queue`, as the page calls a store command; the answer comes when the queue ran it.
+std::future<Answer> call(CommandQueue& queue, std::function<std::string(CommandClock::time_point)> command) {
+    auto answer = std::make_shared<std::promise<Answer>>();
+    auto future = answer->get_future();
+    const auto called = CommandClock::now();
+    queue.post([command = std::move(command), answer, called](CommandClock::time_point until) {
+        auto text = command(until);
+        answer->set_value({std::move(text), called, CommandClock::now()});
+    });
+    return future;
+}
+
+// The page signs out while a locked keyring that nobody unlocks has woken, and asks for the session again while the
+// clear still waits on the dialog. The get's wait in the queue counts against its own time: both are answered within
+// the bound of their call, the get shows no dialog of its own, and the sign-out holds.
+TEST_F(KeyringActivationBase, SignOutThenGetEachAnswerWithinTheBoundOfTheirCall) {
+    PrompterStandIn prompter;
+    ASSERT_TRUE(set("A", prompt_deadline));
+    kill_keyring(SIGKILL);
+
+    CommandQueue queue;
+    auto clear = call(queue, [](CommandClock::time_point until) -> std::string {
+        auto done = auth_store_clear(until);
+        return done ? "ok" : "failed: " + done.error();
+    });
+    ASSERT_TRUE(prompter.wait_for_prompts(1, 120)) << "no unlock dialog was asked for";
+    auto get = call(queue, [](CommandClock::time_point until) -> std::string {
+        auto got = auth_store_get(until);
+        return got ? (*got ? "\"" + **got + "\"" : "null") : "failed: " + got.error();
+    });
+
+    const std::pair<const char*, std::future<Answer>*> calls[] = {{"sign-out", &clear}, {"get", &get}};
+    for (auto [name, pending] : calls) {
+        // Guards against a hang only; the bound itself is checked below.
+        ASSERT_EQ(pending->wait_for(answer_bound + 2min), std::future_status::ready) << name << " never answered";
+        const auto answer = pending->get();
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(answer.answered - answer.called);
+        std::cout << "[keyring activation] " << name << ": " << answer.text << " after " << ms.count() << " ms\n"
+                  << std::flush;
+        EXPECT_LT(ms, answer_bound) << name;
+        EXPECT_EQ(answer.text, std::string(name) == "get" ? "null" : "ok") << name;
+    }
+    EXPECT_EQ(prompter.prompts(), 1) << "the get waited behind the clear and still asked for a dialog";
+
+    if (keyring_answers())
+        kill_keyring_owner();
+    start_keyring();
+    auto got = command(prompt_deadline, &auth_store_get);
+    ASSERT_TRUE(got) << got.error();
+    EXPECT_EQ(*got, std::nullopt);
+    EXPECT_EQ(keyring_session(), std::nullopt);
+    EXPECT_FALSE(std::filesystem::exists(folder() / "session.resync"));
+}
 
 } // namespace
 } // namespace orvane::session_store
