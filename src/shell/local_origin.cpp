@@ -1,5 +1,7 @@
 #include "shell/local_origin.hpp"
 
+#include "base/ascii.hpp"
+
 namespace orvane::shell {
 namespace {
 
@@ -24,7 +26,8 @@ bool is_local_page_origin(const url::Url& page, bool with_dev_server) {
     if (page.scheme() == "http") {
         return with_dev_server && (host_is(page, "localhost") || host_is(page, app_host));
     }
-    return page.scheme() == app_scheme && host_is(page, app_host);
+    // The app scheme is not special to the URL parser: its host stays opaque, in the letter case given.
+    return page.scheme() == app_scheme && page.host().has_value() && base::ascii_iequals(page.host_string(), app_host);
 }
 
 bool is_admitted_window_label(std::string_view label) {

@@ -37,6 +37,8 @@ INSTANTIATE_TEST_SUITE_P(
                     GuardCase{"spotlight_embedded_page", "spotlight",
                               "orvane-app://orvane.localhost/index.html#/spotlight", nullptr},
                     GuardCase{"app_scheme_capitals", "bridge", "ORVANE-APP://orvane.localhost/", nullptr},
+                    GuardCase{"app_host_capitals", "bridge", "orvane-app://Orvane.LocalHost/index.html", nullptr},
+                    GuardCase{"app_scheme_no_host", "bridge", "orvane-app:index.html", origin_text},
                     GuardCase{"app_scheme_other_host", "bridge", "orvane-app://elsewhere/index.html", origin_text},
                     GuardCase{"https_app_host", "splash", "https://orvane.localhost/index.html", origin_text},
                     GuardCase{"https_localhost", "bridge", "https://localhost/", origin_text},
