@@ -31,6 +31,7 @@ framework::AppContext build_app_context(framework::EmbeddedAssets assets) {
     context.default_window_icon = load_default_window_icon();
     context.permission_check = permission_check();
     context.window_group = window_group();
+    context.confined_group = "console-windows";
     // What the program itself announces; a console page cannot pose as the program with them.
     context.program_events = {"orvane://main-ready", "orvane://deep-link", "deep-link://new-url", "bridge://status"};
     // The tray icon `update_tray_status` finds by its id: a page's icon cannot stand in for it.

@@ -50,6 +50,10 @@ struct AppContext {
     PermissionCheck permission_check;
     UrlScope opener_scope;
     WindowGroup window_group;
+    // The window group whose pages are confined whatever their origin: a page there gets at most a remote page's
+    // reach, no application command, and its windows show only web pages at their top level, besides what the
+    // program itself loads. Empty: pages are confined by their origin alone.
+    std::string confined_group;
     // Events only the program emits ("orvane://main-ready", ...): a remote page's emit of one is refused.
     std::vector<std::string> program_events;
     // Ids of the program's own tray icons ("orvane-tray"): no page may make an icon with one, even before the

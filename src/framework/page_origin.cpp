@@ -1,29 +1,46 @@
 #include "framework/page_origin.hpp"
 
 #include <QString>
-#include <QUrl>
 
 namespace orvane::framework {
 
+namespace {
+
+QString text(std::string_view value) {
+    return QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size()));
+}
+
+} // namespace
+
+bool counts_dev_server_pages() {
+    return ORVANE_DEV_SERVER_ORIGINS != 0;
+}
+
 bool is_local_page_url(std::string_view url) {
-    const QUrl parsed(QString::fromUtf8(url.data(), static_cast<qsizetype>(url.size())), QUrl::StrictMode);
+    return is_local_page_url(url, counts_dev_server_pages());
+}
+
+bool is_local_page_url(std::string_view url, bool with_dev_server) {
+    const QUrl parsed(text(url), QUrl::StrictMode);
     if (!parsed.isValid() || parsed.isRelative()) {
         return false;
     }
     const QString scheme = parsed.scheme().toLower();
     const QString host = parsed.host(QUrl::FullyDecoded).toLower();
-    const QString app_host = QString::fromUtf8(kAppHost.data(), static_cast<qsizetype>(kAppHost.size()));
     if (scheme == QLatin1String("http")) {
-        return host == QLatin1String("localhost") || host == app_host;
+        return with_dev_server && (host == QLatin1String("localhost") || host == text(kAppHost));
     }
-    if (scheme == QLatin1String("https")) {
-        return host == app_host;
-    }
-    return scheme == QString::fromUtf8(kAppScheme.data(), static_cast<qsizetype>(kAppScheme.size()));
+    return scheme == text(kAppScheme) && host == text(kAppHost);
 }
 
 PageOrigin classify_page_origin(std::string_view url) {
     return PageOrigin{is_local_page_url(url) ? PageOrigin::Kind::Local : PageOrigin::Kind::Remote, std::string(url)};
+}
+
+bool is_web_page_url(const QUrl& url) {
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && (scheme == QLatin1String("https") || scheme == QLatin1String("http")) &&
+           !url.host().isEmpty();
 }
 
 } // namespace orvane::framework

@@ -1,5 +1,7 @@
 #include "shell/local_origin.hpp"
 
+#include "base/ascii.hpp"
+
 namespace orvane::shell {
 namespace {
 
@@ -12,14 +14,20 @@ bool host_is(const url::Url& page, std::string_view name) {
 
 } // namespace
 
+bool counts_dev_server_pages() {
+    return ORVANE_DEV_SERVER_ORIGINS != 0;
+}
+
 bool is_local_page_origin(const url::Url& page) {
+    return is_local_page_origin(page, counts_dev_server_pages());
+}
+
+bool is_local_page_origin(const url::Url& page, bool with_dev_server) {
     if (page.scheme() == "http") {
-        return host_is(page, "localhost") || host_is(page, app_host);
+        return with_dev_server && (host_is(page, "localhost") || host_is(page, app_host));
     }
-    if (page.scheme() == "https") {
-        return host_is(page, app_host);
-    }
-    return page.scheme() == app_scheme;
+    // The app scheme is not special to the URL parser: its host stays opaque, in the letter case given.
+    return page.scheme() == app_scheme && page.host().has_value() && base::ascii_iequals(page.host_string(), app_host);
 }
 
 bool is_admitted_window_label(std::string_view label) {

@@ -12,8 +12,13 @@ namespace orvane::shell {
 inline constexpr std::string_view app_scheme = "orvane-app";
 inline constexpr std::string_view app_host = "orvane.localhost";
 
-// http on "localhost" or the app host, https on the app host, or the app scheme with any host.
+// Whether this build counts the front end's development server among the program's own pages.
+bool counts_dev_server_pages();
+
+// The program's own pages: the app scheme on the app host. With `with_dev_server`, also http on "localhost" (any
+// port) or on the app host, where the development server answers. The first form asks this build.
 bool is_local_page_origin(const url::Url& page);
+bool is_local_page_origin(const url::Url& page, bool with_dev_server);
 
 // The windows that may use the guarded commands, while they show a local page.
 bool is_admitted_window_label(std::string_view label);

@@ -1,5 +1,5 @@
 """The bridge commands through the real program: the Local Bridge page's calls reach the command bodies, the
-local-window guard refuses them from a detached window that shows the same page, and "bridge://status" reaches
+a detached window that shows the same page is refused them (its window group gets no application command), and "bridge://status" reaches
 listeners in two windows."""
 
 import sys
@@ -13,7 +13,6 @@ SERVICE = "https://api.orvane.test"
 BOTH_ORIGINS = "https://api.orvane.test or https://console.orvane.test"
 VALID = {"baseUrl": SERVICE + "/ignored/path?q=1", "tunnelId": " t-guard ", "connectorToken": "ov_bridge_guard",
          "allowedTargets": [" http://127.0.0.1:9/x ", "", "http://localhost:3000"]}
-REFUSED = "Command is restricted to local desktop windows"
 
 
 def start_args(**changes):
@@ -80,7 +79,7 @@ def check_status_events_reach_listeners_in_two_windows(program):
                      (True, "t-events", 0, 1), "the start's reset status, first of the new events")
 
 
-def check_guard_refuses_a_detached_window_with_the_local_page(program):
+def check_a_detached_window_with_the_local_page_is_refused(program):
     known = {t["id"] for t in program.app.devtools.targets()}
     outcome, value = program.bridge.invoke("open_detached_window",
                                            {"label": "guard", "title": "Detached Bridge", "hashRoute": "#/bridge"})
@@ -92,7 +91,7 @@ def check_guard_refuses_a_detached_window_with_the_local_page(program):
     events = program.bridge.evaluate("window.__statuses.length")
     for command, args in [("bridge_status", {}), ("bridge_start", VALID), ("bridge_stop", {}),
                           ("auth_store_get", {}), ("auth_store_clear", {})]:
-        expect_equal(detached.invoke(command, args), ("error", REFUSED), command)
+        expect_equal(detached.invoke(command, args), ("error", f"Command {command} not allowed by ACL"), command)
     # Its own page asks for the status at start and shows the stopped default it falls back to.
     ui.wait_text(detached, "Local Bridge: Stopped")
     expect_equal(status_of(program.bridge), before, "status after the refused commands")

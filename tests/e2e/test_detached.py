@@ -1,5 +1,6 @@
-"""Detached windows: local ones show the embedded pages but are refused the guarded commands; console ones load
-console routes with the desktop user agent; an open label is only brought forward."""
+"""Detached windows: local ones show the embedded pages, confined like every page of their window group (no
+application command); console ones load console routes with the desktop user agent; an open label is only brought
+forward."""
 
 import sys
 
@@ -8,7 +9,10 @@ from orvane_e2e.app import CONSOLE_HOST
 from orvane_e2e.program import DESKTOP_USER_AGENT, run_program_checks
 from orvane_e2e.testing import expect_equal, wait_until
 
-GUARD = "Command is restricted to local desktop windows"
+
+
+def refused_by_acl(command):
+    return ("error", f"Command {command} not allowed by ACL")
 
 
 def route_targets(program, route):
@@ -35,15 +39,20 @@ def check_local_detached_window_opens_the_bridge_page(program):
         lambda t: t.get("url", "").endswith("#/bridge") and t["id"] != program.bridge_id, 30, "detached page")
 
 
-def check_guarded_commands_refuse_the_detached_window(program):
+def check_the_detached_window_gets_no_application_command(program):
+    """Its page is the program's own, but its window is of the console group: guarded or not, every application
+    command is refused before it runs, and the framework keys of the group still answer."""
     for command in ("bridge_status", "bridge_stop", "auth_store_get", "reveal_main_window", "retry_main_window",
-                    "relaunch_app", "main_window_ready"):
-        expect_equal(program.detached.invoke(command), ("error", GUARD), command)
-    expect_equal(program.detached.invoke("auth_store_set", {"value": "x"}), ("error", GUARD), "auth_store_set")
+                    "relaunch_app", "main_window_ready", "hide_spotlight_window", "toggle_spotlight_window"):
+        expect_equal(program.detached.invoke(command), refused_by_acl(command), command)
+    expect_equal(program.detached.invoke("auth_store_set", {"value": "x"}), refused_by_acl("auth_store_set"),
+                 "auth_store_set")
     expect_equal(program.detached.invoke("open_detached_window",
-                                         {"label": "again", "title": "t", "hashRoute": "#/settings"}),
-                 ("error", GUARD), "local branch from a detached window: the guard comes first")
-    expect_equal(program.detached.invoke("hide_spotlight_window"), ("ok", None), "unguarded command")
+                                         {"label": "again", "title": "t", "hashRoute": "#/bridge"}),
+                 refused_by_acl("open_detached_window"), "open_detached_window")
+    expect_equal(program.detached.invoke("plugin:window|set_title", {"label": "splash", "value": "x"}),
+                 ("error", "window `splash` is not in this page's window group"), "a window of the other group")
+    assert program.detached.invoke("plugin:app|version")[0] == "ok"
     assert program.app.running(), "relaunch_app restarted the program"
 
 
@@ -86,7 +95,7 @@ def check_console_detached_window_loads_the_route(program):
     index = program.service.wait_for_path("/orvane/mail?app=desktop")
     expect_equal(program.service.requests[index].headers.get("User-Agent"), DESKTOP_USER_AGENT, "user agent")
     console = program.app._ready(lambda t: t.get("url", "").endswith("/orvane/mail?app=desktop"), 30, "mail page")
-    expect_equal(console.invoke("bridge_status"), ("error", "Command bridge_status not allowed by ACL"), "ACL")
+    expect_equal(console.invoke("bridge_status"), refused_by_acl("bridge_status"), "ACL")
 
 
 def check_closing_destroys_and_the_next_open_creates_anew(program):

@@ -2,6 +2,7 @@
 #include "framework/detail/core/event_hub.hpp"
 #include "framework/detail/core/resource_table.hpp"
 #include "framework/detail/core/scope.hpp"
+#include "framework/page_origin.hpp"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -71,6 +72,30 @@ TEST(FrameworkScope, WithoutGroupsEveryWindowIsItsOwn) {
     EXPECT_TRUE(same_window_group(context, "main", "main"));
     EXPECT_FALSE(same_window_group(context, "main", "moxen-floating"));
     EXPECT_FALSE(same_window_group(grouped(), "other", "nowhere")) << "no group is no shared group";
+}
+
+// What a window of the confined group shows never widens its reach: its own pages, a loopback page or any other
+// origin there are confined alike; outside it the origin alone decides.
+TEST(FrameworkScope, ConfinedByWindowGroupWhateverThePage) {
+    AppContext context = grouped();
+    context.confined_group = "console-windows";
+    const std::string own = "orvane-app://orvane.localhost/index.html#/bridge";
+    const std::string loopback = "http://localhost:8765/x.html";
+    const std::string console = "https://console.orvane.test/orvane/workspace";
+    struct Case {
+        const char* label;
+        const std::string& page;
+        bool confined;
+    };
+    for (const Case c : {Case{"main", own, true}, Case{"main", loopback, true}, Case{"main", console, true},
+                         Case{"moxen-floating", own, true}, Case{"detached-bridge", own, true},
+                         Case{"splash", own, false}, Case{"bridge", own, false}, Case{"splash", console, true},
+                         Case{"splash", loopback, !counts_dev_server_pages()}, Case{"unnamed", own, false},
+                         Case{"unnamed", console, true}}) {
+        EXPECT_EQ(is_confined(context, c.label, c.page), c.confined) << c.label << " " << c.page;
+    }
+    context.confined_group.clear();
+    EXPECT_FALSE(is_confined(context, "main", own)) << "no confined group: the origin alone decides";
 }
 
 TEST(FrameworkScope, ProgramEventsAreListedByTheContext) {

@@ -36,13 +36,11 @@ INSTANTIATE_TEST_SUITE_P(
                     GuardCase{"splash_embedded_page", "splash", "orvane-app://orvane.localhost/index.html", nullptr},
                     GuardCase{"spotlight_embedded_page", "spotlight",
                               "orvane-app://orvane.localhost/index.html#/spotlight", nullptr},
-                    GuardCase{"app_scheme_any_host", "bridge", "orvane-app://elsewhere/index.html", nullptr},
                     GuardCase{"app_scheme_capitals", "bridge", "ORVANE-APP://orvane.localhost/", nullptr},
-                    GuardCase{"dev_server", "bridge", "http://localhost:1420/#/bridge", nullptr},
-                    GuardCase{"localhost_any_port", "bridge", "http://localhost:9/", nullptr},
-                    GuardCase{"http_app_host", "splash", "http://orvane.localhost/index.html", nullptr},
-                    GuardCase{"https_app_host", "splash", "https://orvane.localhost/index.html", nullptr},
-                    GuardCase{"user_info_not_looked_at", "splash", "http://u:p@localhost/", nullptr},
+                    GuardCase{"app_host_capitals", "bridge", "orvane-app://Orvane.LocalHost/index.html", nullptr},
+                    GuardCase{"app_scheme_no_host", "bridge", "orvane-app:index.html", origin_text},
+                    GuardCase{"app_scheme_other_host", "bridge", "orvane-app://elsewhere/index.html", origin_text},
+                    GuardCase{"https_app_host", "splash", "https://orvane.localhost/index.html", origin_text},
                     GuardCase{"https_localhost", "bridge", "https://localhost/", origin_text},
                     GuardCase{"loopback_ip", "bridge", "http://127.0.0.1:1420/", origin_text},
                     GuardCase{"loopback_ipv6", "bridge", "http://[::1]/", origin_text},
@@ -61,6 +59,26 @@ INSTANTIATE_TEST_SUITE_P(
                     GuardCase{"url_unparsable", "bridge", "not a url", origin_text},
                     GuardCase{"url_empty", "bridge", "", origin_text}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The development server's pages are the program's own only in a build made for it; elsewhere a loopback port is
+// any local program's.
+TEST(LocalPageOrigin, DevelopmentServerOnlyWhereTheBuildUsesIt) {
+    struct Case {
+        const char* url;
+        bool dev_build;
+    };
+    for (const Case c : {Case{"http://localhost:1420/#/bridge", true}, Case{"http://localhost:9/", true},
+                         Case{"http://orvane.localhost:8765/index.html", true}, Case{"http://u:p@localhost/", true},
+                         Case{"https://localhost/", false}, Case{"http://127.0.0.1:1420/", false},
+                         Case{"http://evil.localhost/", false}}) {
+        const auto page = url::parse(c.url);
+        ASSERT_TRUE(page.has_value()) << c.url;
+        EXPECT_FALSE(is_local_page_origin(*page, false)) << c.url;
+        EXPECT_EQ(is_local_page_origin(*page, true), c.dev_build) << c.url;
+    }
+    EXPECT_EQ(check_local_window("bridge", std::string("http://localhost:1420/#/bridge")).has_value(),
+              counts_dev_server_pages());
+}
 
 } // namespace
 } // namespace orvane::shell

@@ -1,4 +1,5 @@
-// Links meant for a new window (or clicked with Ctrl or Shift) open in the desktop's default handler.
+// Links meant for a new window (or clicked with Ctrl or Shift), and mail and telephone links, open in the desktop's
+// default handler.
 window.addEventListener('click', (event) => {
     if (event.defaultPrevented || event.button !== 0 || event.metaKey || event.altKey) {
         return;
@@ -8,11 +9,6 @@ window.addEventListener('click', (event) => {
     if (!anchor) {
         return;
     }
-    const base = document.querySelector('base[target]');
-    const target = anchor.getAttribute('target') || (base ? base.getAttribute('target') : '');
-    if (target !== '_blank' && !event.ctrlKey && !event.shiftKey) {
-        return;
-    }
     let url;
     try {
         url = new URL(anchor.href, document.baseURI);
@@ -20,6 +16,14 @@ window.addEventListener('click', (event) => {
         return;
     }
     if (!['http:', 'https:', 'mailto:', 'tel:'].includes(url.protocol)) {
+        return;
+    }
+    // The engine hands no link of a scheme it does not load to the desktop: mail and telephone links go through
+    // the opener wherever they were meant to open.
+    const base = document.querySelector('base[target]');
+    const target = anchor.getAttribute('target') || (base ? base.getAttribute('target') : '');
+    const elsewhere = target === '_blank' || event.ctrlKey || event.shiftKey;
+    if (!elsewhere && (url.protocol === 'http:' || url.protocol === 'https:')) {
         return;
     }
     event.preventDefault();

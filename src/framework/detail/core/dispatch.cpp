@@ -4,7 +4,6 @@
 #include "framework/detail/core/runtime.hpp"
 #include "framework/detail/core/scope.hpp"
 #include "framework/detail/core/window_host.hpp"
-#include "framework/page_origin.hpp"
 
 #include <QWebEnginePage>
 
@@ -38,8 +37,8 @@ void CommandRunner::run(Runtime& runtime, PageBridge& bridge, const std::string&
     }
     const Command& command = found->second;
     const bool confined =
-        classify_page_origin(caller->host->page()->url().toEncoded().toStdString()).kind != PageOrigin::Kind::Local;
-    // Checked before any handler runs: a remote page acts only on windows of its own window's group.
+        is_confined(runtime.context(), caller->label, caller->host->page()->url().toEncoded().toStdString());
+    // Checked before any handler runs: a confined page acts only on windows of its own window's group.
     if (confined) {
         if (const auto refused = scope_refusal(runtime.context(), caller->label, command, message.payload)) {
             respond(false, Json(*refused));

@@ -18,9 +18,11 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QMetaObject>
+#include <QStandardPaths>
 #include <QWebEngineNotification>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
+#include <QWebEngineSettings>
 #include <QWebEngineUrlScheme>
 
 namespace orvane::framework::detail {
@@ -64,7 +66,17 @@ QWebEngineProfile* Runtime::profile_for(const std::optional<std::string>& user_a
             QString::fromLatin1(
                 QCryptographicHash::hash(QByteArray::fromStdString(key), QCryptographicHash::Sha256).toHex().left(16));
     }
+    // The engine's own place for a named profile, made explicit so that what is wiped below is what it uses.
+    const QString storage =
+        QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/QtWebEngine/") + name;
+    // Service workers are not kept from one run to the next. A registered worker answers its origin's pages before
+    // the network does, so one injected script or tampered response would otherwise hold the console windows for
+    // good, past any fix on the server. Wiped before the engine opens the profile; within a run they work as usual.
+    QDir(storage + QStringLiteral("/Service Worker")).removeRecursively();
     auto* profile = new QWebEngineProfile(name, this);
+    profile->setPersistentStoragePath(storage);
+    // Also the default of every page made later in this profile.
+    profile->settings()->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
     if (user_agent) {
         profile->setHttpUserAgent(QString::fromStdString(*user_agent));
     }

@@ -1,6 +1,7 @@
 #include "framework/detail/core/dispatch.hpp"
 #include "framework/detail/core/page_bridge.hpp"
 #include "framework/detail/core/runtime.hpp"
+#include "framework/detail/core/scope.hpp"
 #include "framework/detail/core/window_host.hpp"
 #include "framework/invoke.hpp"
 #include "framework/page_origin.hpp"
@@ -44,7 +45,8 @@ void Runtime::route(PageBridge& bridge, const std::string& doc, RuntimeMessage m
             guard->answer_text(doc, callback, ok, std::move(json));
         }
     };
-    const PageOrigin origin = classify_page_origin(slot->host->page()->url().toEncoded().toStdString());
+    const std::string page_url = slot->host->page()->url().toEncoded().toStdString();
+    const PageOrigin origin = classify_page_origin(page_url);
     const std::string refused = "Command " + message.cmd + " not allowed by ACL";
 
     try {
@@ -56,7 +58,8 @@ void Runtime::route(PageBridge& bridge, const std::string& doc, RuntimeMessage m
             commands_.run(*this, bridge, doc, slot, message, respond, respond_text);
             return;
         }
-        if (origin.kind != PageOrigin::Kind::Local) {
+        // Application commands are for the program's own pages in windows that are not confined.
+        if (is_confined(context_, slot->label, page_url)) {
             respond(false, Json(refused));
             return;
         }

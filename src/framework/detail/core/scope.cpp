@@ -1,5 +1,7 @@
 #include "framework/detail/core/scope.hpp"
 
+#include "framework/page_origin.hpp"
+
 #include <algorithm>
 #include <string_view>
 
@@ -36,6 +38,15 @@ bool same_window_group(const AppContext& context, const std::string& a, const st
     }
     const std::string group = context.window_group(a);
     return !group.empty() && group == context.window_group(b);
+}
+
+bool in_confined_group(const AppContext& context, const std::string& label) {
+    return !context.confined_group.empty() && context.window_group &&
+           context.window_group(label) == context.confined_group;
+}
+
+bool is_confined(const AppContext& context, const std::string& label, const std::string& page_url) {
+    return classify_page_origin(page_url).kind != PageOrigin::Kind::Local || in_confined_group(context, label);
 }
 
 std::optional<std::string> scope_refusal(const AppContext& context, const std::string& caller, const Command& command,

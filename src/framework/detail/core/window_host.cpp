@@ -2,6 +2,7 @@
 
 #include "framework/detail/core/page_bridge.hpp"
 #include "framework/detail/core/runtime.hpp"
+#include "framework/detail/core/scope.hpp"
 #include "framework/detail/core/window_slot.hpp"
 #include "framework/page_origin.hpp"
 #include "framework/window_event.hpp"
@@ -20,26 +21,36 @@
 #include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
+#include <functional>
 
 namespace orvane::framework::detail {
 
 namespace {
 
-// Remembers where the main frame is heading: when a load starts, url() still names the page being left.
+// Remembers where the main frame is heading: when a load starts, url() still names the page being left. Asks the
+// window whether the main frame may go there at all, whatever started the load (a script, a link, a redirect).
 class Page final : public QWebEnginePage {
 public:
-    using QWebEnginePage::QWebEnginePage;
+    using Filter = std::function<bool(const QUrl& url, NavigationType type)>;
+
+    Page(QWebEngineProfile* profile, QObject* parent, Filter may_go)
+        : QWebEnginePage(profile, parent), may_go_(std::move(may_go)) {}
     QUrl heading() const { return heading_; }
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool is_main_frame) override {
-        if (is_main_frame) {
-            heading_ = url;
+        if (!is_main_frame) {
+            return QWebEnginePage::acceptNavigationRequest(url, type, is_main_frame);
         }
+        if (may_go_ && !may_go_(url, type)) {
+            return false;
+        }
+        heading_ = url;
         return QWebEnginePage::acceptNavigationRequest(url, type, is_main_frame);
     }
 
 private:
+    Filter may_go_;
     QUrl heading_;
 };
 
@@ -70,10 +81,13 @@ WindowHost::WindowHost(Runtime& runtime, std::shared_ptr<WindowSlot> slot, const
     }
     setWindowFlags(flags);
 
-    page_ = new Page(profile, this);
+    page_ = new Page(profile, this, [this](const QUrl& url, QWebEnginePage::NavigationType) { return may_show(url); });
     view_ = new QWebEngineView(this);
     view_->setPage(page_);
     page_->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+    // A link of a scheme the engine does not handle (ssh:, smb:, the program's own deep links) would otherwise go
+    // to the desktop's handler, around the link opener's scope.
+    page_->settings()->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
     if (config.transparent) {
         setAttribute(Qt::WA_TranslucentBackground);
         page_->setBackgroundColor(Qt::transparent);
@@ -176,7 +190,23 @@ const std::string& WindowHost::label() const {
 }
 
 void WindowHost::load(const QUrl& url) {
+    program_load_ = url;
     page_->load(url);
+}
+
+bool WindowHost::may_show(const QUrl& url) {
+    const bool programs_own = url == program_load_;
+    program_load_.clear();
+    if (programs_own || !in_confined_group(runtime_.context(), slot_->label) || is_web_page_url(url)) {
+        return true;
+    }
+    // The program's own page, put here by the program, may move within itself (its routes, a reload).
+    if (is_local_page_url(page_->url().toEncoded().toStdString()) && is_local_page_url(url.toEncoded().toStdString())) {
+        return true;
+    }
+    qWarning("window %s: refused to show %s", slot_->label.c_str(),
+             qPrintable(url.toDisplayString(QUrl::RemoveQuery | QUrl::RemoveUserInfo | QUrl::RemoveFragment)));
+    return false;
 }
 
 void WindowHost::closeEvent(QCloseEvent* event) {

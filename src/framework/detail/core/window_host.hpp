@@ -2,6 +2,7 @@
 
 #include "framework/window_config.hpp"
 
+#include <QUrl>
 #include <QWidget>
 #include <memory>
 
@@ -41,6 +42,9 @@ protected:
 private:
     // Whether a page of `origin` in this window may show desktop notifications.
     bool may_notify(const QUrl& origin) const;
+    // Whether the main frame may go to `url`: a window of the confined group shows only web pages at its top
+    // level, besides what the program itself loads there.
+    bool may_show(const QUrl& url);
 
     Runtime& runtime_;
     std::shared_ptr<WindowSlot> slot_;
@@ -49,6 +53,8 @@ private:
     PageBridge* bridge_ = nullptr;
     PageLoadHandler on_page_load_;
     bool committed_ = false;
+    // What the program itself asked this window to load, until the engine asks about it.
+    QUrl program_load_;
 };
 
 } // namespace orvane::framework::detail

@@ -4,7 +4,9 @@
 #include "framework/detail/core/runtime.hpp"
 #include "framework/detail/facilities/facilities.hpp"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <algorithm>
 
 namespace orvane::framework::detail {
@@ -24,8 +26,8 @@ void open_url(const PageCall& call, services::Opener& opener) {
     opened ? call.ok() : call.fail(opened.error().toStdString());
 }
 
-// `paths` (a list) or `path` (one).
-std::expected<QStringList, std::string> read_paths(const Json& args) {
+// `paths` (a list) or `path` (one), as given.
+std::expected<QStringList, std::string> path_list(const Json& args) {
     QStringList paths;
     if (const auto list = args.find("paths"); list != args.end()) {
         if (!list->is_array() || list->empty() ||
@@ -42,6 +44,10 @@ std::expected<QStringList, std::string> read_paths(const Json& args) {
         }
         paths << QString::fromStdString(*path);
     }
+    return paths;
+}
+
+std::expected<void, std::string> check_paths(const QStringList& paths) {
     for (const auto& path : paths) {
         if (!QFileInfo(path).isAbsolute()) {
             return std::unexpected("path must be absolute: " + path.toStdString());
@@ -50,16 +56,42 @@ std::expected<QStringList, std::string> read_paths(const Json& args) {
             return std::unexpected("path does not exist: " + path.toStdString());
         }
     }
-    return paths;
+    return {};
 }
 
-// What a remote page hears of any failure to reveal: which path was wrong, or whether it exists, is not its to learn.
+bool under(const QString& path, const QString& folder) {
+    return path.startsWith(folder.endsWith(u'/') ? folder : folder + u'/');
+}
+
+// Whether `path` lies inside the user's download folder, the one place a confined page may show: what its own
+// downloads made. Decided on the text first, so nothing outside is even looked up; then on what the path resolves
+// to, so a link inside cannot lead out. A download folder that is the home folder, or holds it, admits nothing.
+bool inside_downloads(const QString& path) {
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    if (folder.isEmpty() || !QFileInfo(path).isAbsolute() || !under(QDir::cleanPath(path), QDir::cleanPath(folder))) {
+        return false;
+    }
+    const QString real_folder = QFileInfo(folder).canonicalFilePath();
+    const QString real_home = QFileInfo(QDir::homePath()).canonicalFilePath();
+    const QString real_path = QFileInfo(path).canonicalFilePath();
+    return !real_folder.isEmpty() && !real_path.isEmpty() && real_folder != real_home &&
+           !under(real_home, real_folder) && under(real_path, real_folder);
+}
+
+// What a confined page hears of any failure to reveal: which path was wrong, or whether it exists, is not its to
+// learn.
 constexpr const char* kNotRevealed = "the items could not be revealed";
 
 void reveal_item_in_dir(const PageCall& call) {
-    const auto paths = read_paths(call.args);
+    const auto paths = path_list(call.args);
     if (!paths) {
-        return call.fail(call.confined && paths.error().starts_with("path ") ? kNotRevealed : paths.error());
+        return call.fail(paths.error());
+    }
+    if (call.confined && !std::ranges::all_of(*paths, inside_downloads)) {
+        return call.fail(kNotRevealed);
+    }
+    if (const auto checked = check_paths(*paths); !checked) {
+        return call.fail(call.confined ? kNotRevealed : checked.error());
     }
     services::Opener::reveal_items(*paths, [respond = call.respond, confined = call.confined](const QString& error) {
         if (error.isEmpty()) {
