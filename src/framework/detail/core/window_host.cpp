@@ -2,6 +2,7 @@
 
 #include "framework/detail/core/page_bridge.hpp"
 #include "framework/detail/core/runtime.hpp"
+#include "framework/detail/core/stopped_page.hpp"
 #include "framework/detail/core/window_slot.hpp"
 #include "framework/page_origin.hpp"
 #include "framework/window_event.hpp"
@@ -47,6 +48,28 @@ QColor to_qcolor(const Rgba& c) {
     return QColor(c.red, c.green, c.blue, c.alpha);
 }
 
+const char* ending_name(QWebEnginePage::RenderProcessTerminationStatus status) {
+    switch (status) {
+    case QWebEnginePage::NormalTerminationStatus:
+        return "exited";
+    case QWebEnginePage::AbnormalTerminationStatus:
+        return "failed";
+    case QWebEnginePage::CrashedTerminationStatus:
+        return "crashed";
+    case QWebEnginePage::KilledTerminationStatus:
+        return "was killed";
+    }
+    return "ended";
+}
+
+// Addresses a window may be sent back to: web pages and the program's own. Anything else (an error page's
+// data, a blank document) is no page to restore.
+bool reloadable(const QUrl& url) {
+    const QString scheme = url.scheme();
+    return url.isValid() && (scheme == QLatin1String("https") || scheme == QLatin1String("http") ||
+                             scheme == QLatin1String(kAppScheme.data(), static_cast<qsizetype>(kAppScheme.size())));
+}
+
 QSize logical(LogicalSize size) {
     return QSize(static_cast<int>(size.width + 0.5), static_cast<int>(size.height + 0.5));
 }
@@ -55,7 +78,8 @@ QSize logical(LogicalSize size) {
 
 WindowHost::WindowHost(Runtime& runtime, std::shared_ptr<WindowSlot> slot, const WindowConfig& config,
                        QWebEngineProfile* profile, const QString& page_script)
-    : QWidget(nullptr), runtime_(runtime), slot_(std::move(slot)), on_page_load_(config.on_page_load) {
+    : QWidget(nullptr), runtime_(runtime), slot_(std::move(slot)), on_page_load_(config.on_page_load),
+      reload_target_(config.reload_target), on_page_stopped_(config.on_page_stopped) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QString::fromStdString(config.title));
     Qt::WindowFlags flags = Qt::Window;
@@ -130,6 +154,10 @@ WindowHost::WindowHost(Runtime& runtime, std::shared_ptr<WindowSlot> slot, const
                      qPrintable(info.errorString()), info.errorCode());
         }
     });
+    connect(page_, &QWebEnginePage::renderProcessTerminated, this,
+            [this](QWebEnginePage::RenderProcessTerminationStatus status, int exit_code) {
+                renderer_ended(status, exit_code);
+            });
     connect(page_, &QWebEnginePage::loadFinished, this,
             [this](bool) { runtime_.page_loaded(*this, true, page_->url().toEncoded().toStdString()); });
 
@@ -176,7 +204,70 @@ const std::string& WindowHost::label() const {
 }
 
 void WindowHost::load(const QUrl& url) {
+    if (start_url_.isEmpty()) {
+        start_url_ = url;
+    }
     page_->load(url);
+}
+
+void WindowHost::renderer_ended(QWebEnginePage::RenderProcessTerminationStatus status, int exit_code) {
+    if (!slot_->host) {
+        return; // the window is on its way out
+    }
+    qWarning("window %s: the page's renderer %s (exit code %d)", slot_->label.c_str(), ending_name(status), exit_code);
+    // Until the next document commits, a script run in the page goes nowhere: navigations load natively.
+    committed_ = false;
+    // What the page made and listened to goes with it, as when it navigates away.
+    runtime_.page_gone(*bridge_);
+    const bool was_stopped = showing_stopped_page();
+    const QUrl target = reload_target();
+    const bool stop = was_stopped || renderer_ends_.note(RendererEnds::Clock::now());
+    // Queued: the engine is still taking the old renderer down while it reports its end.
+    QMetaObject::invokeMethod(
+        this,
+        [host = QPointer<WindowHost>(this), target, stop, was_stopped] {
+            if (!host || !host->slot_->host) {
+                return;
+            }
+            if (!stop) {
+                host->stopped_for_.clear();
+                host->page_->load(target);
+                return;
+            }
+            host->show_stopped_page(target);
+            if (!was_stopped) {
+                host->runtime_.page_stopped(*host);
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+bool WindowHost::showing_stopped_page() const {
+    // The engine may name a page set as HTML by its data rather than by the address it was given.
+    const QUrl shown = page_->url();
+    return !stopped_for_.isEmpty() && (shown == stopped_page_address() || shown.scheme() == QLatin1String("data"));
+}
+
+QUrl WindowHost::reload_target() const {
+    if (showing_stopped_page()) {
+        return stopped_for_;
+    }
+    QUrl shown = page_->url();
+    if (!reloadable(shown)) {
+        shown = start_url_;
+    }
+    if (reload_target_) {
+        const QUrl mapped(QString::fromStdString(reload_target_(shown.toEncoded().toStdString())));
+        if (reloadable(mapped)) {
+            return mapped;
+        }
+    }
+    return shown;
+}
+
+void WindowHost::show_stopped_page(const QUrl& retry) {
+    stopped_for_ = retry;
+    page_->setHtml(stopped_page_html(retry), stopped_page_address());
 }
 
 void WindowHost::closeEvent(QCloseEvent* event) {
