@@ -9,7 +9,7 @@ import signal
 import sys
 
 from orvane_e2e import ui, x11
-from orvane_e2e.app import CONSOLE_ORIGIN, is_console, is_local
+from orvane_e2e.app import CONSOLE_ORIGIN, is_console, is_local, is_main
 from orvane_e2e.local_service import LocalService
 from orvane_e2e.program import Program, listen_script
 from orvane_e2e.service_api import ServiceApi
@@ -49,11 +49,12 @@ def marked_page(program, target_id):
     return page
 
 
-def back(program, target_id, timeout=30.0):
-    """The page of the target once a new document with the runtime is up in it."""
+def back(program, shows, timeout=30.0):
+    """The window's page once a new document with the runtime is up in it (the window whose target `shows`
+    matches: a window gets a new page when its renderer ends)."""
     def fresh():
         try:
-            page = program.app.devtools.page(lambda t: t["id"] == target_id, 5, "the page")
+            page = program.app.devtools.page(shows, 5, "the page")
         except AssertionError:
             return None
         try:
@@ -102,9 +103,10 @@ def check_a_killed_console_renderer_brings_main_back_at_its_page(fixture):
     console = wait_until(lambda: (lambda found: found if len(found) == 1 else None)(renderers(fixture.pid)), 20,
                          message="the console's renderer alone")[0]
     os.kill(console, signal.SIGKILL)
-    main = back(program, main_id)
+    main = back(program, is_main)
+    program.app.main_id = main.target["id"]
     expect_equal(main.evaluate("location.href"), CONSOLE_ORIGIN + "/orvane/reviews?app=desktop", "main's address")
-    expect_equal(main.evaluate("document.getElementById('path').textContent"), "/orvane/reviews", "main's page")
+    expect_equal(main.evaluate("document.getElementById('path').textContent"), "/orvane/reviews?app=desktop", "main's page")
     answers_an_event_round_trip(main, "main")
     assert console not in renderers(fixture.pid), "the killed renderer is still there"
     x11.wait_visible_count("^Orvane$", 1)
@@ -143,7 +145,7 @@ def check_the_local_renderer_ends_while_the_bridge_runs(fixture):
     api.queue_job(TUNNEL, {"id": "job-during", "target": local.origin, "method": "get", "path": "/during"})
     expect_equal(api.wait_result("job-during")["resultStatus"], 200, "the job queued while the page was gone")
 
-    bridge = back(program, fixture.targets["bridge"])
+    bridge = back(program, is_local("/bridge"))
     ui.wait_text(bridge, "Local Bridge: Connected (")
     outcome, status = bridge.invoke("bridge_status")
     expect_equal((outcome, status["running"], status["tunnelId"]), ("ok", True, TUNNEL), "bridge_status after")
@@ -152,7 +154,7 @@ def check_the_local_renderer_ends_while_the_bridge_runs(fixture):
     api.queue_job(TUNNEL, {"id": "job-after", "target": local.origin, "method": "get", "path": "/after"})
     expect_equal(api.wait_result("job-after")["resultStatus"], 200, "the job queued after the page came back")
     ui.wait_text(bridge, f"Forwarded GET -> {local.origin}/after (200)")
-    spotlight = back(program, fixture.targets["quick ask"])
+    spotlight = back(program, is_local("/spotlight"))
     expect_equal(spotlight.evaluate("location.hash"), "#/spotlight", "Quick Ask's route")
 
     # The console's windows were not touched: their documents are the same ones.

@@ -78,8 +78,9 @@ QSize logical(LogicalSize size) {
 
 WindowHost::WindowHost(Runtime& runtime, std::shared_ptr<WindowSlot> slot, const WindowConfig& config,
                        QWebEngineProfile* profile, const QString& page_script)
-    : QWidget(nullptr), runtime_(runtime), slot_(std::move(slot)), on_page_load_(config.on_page_load),
-      reload_target_(config.reload_target), on_page_stopped_(config.on_page_stopped) {
+    : QWidget(nullptr), runtime_(runtime), slot_(std::move(slot)), profile_(profile), page_script_(page_script),
+      on_page_load_(config.on_page_load), reload_target_(config.reload_target),
+      on_page_stopped_(config.on_page_stopped) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QString::fromStdString(config.title));
     Qt::WindowFlags flags = Qt::Window;
@@ -94,34 +95,59 @@ WindowHost::WindowHost(Runtime& runtime, std::shared_ptr<WindowSlot> slot, const
     }
     setWindowFlags(flags);
 
-    page_ = new Page(profile, this);
     view_ = new QWebEngineView(this);
-    view_->setPage(page_);
-    page_->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
     if (config.transparent) {
         setAttribute(Qt::WA_TranslucentBackground);
-        page_->setBackgroundColor(Qt::transparent);
+        page_background_ = Qt::transparent;
     } else if (config.background_color) {
         const QColor color = to_qcolor(*config.background_color);
         QPalette palette = this->palette();
         palette.setColor(QPalette::Window, color);
         setPalette(palette);
         setAutoFillBackground(true);
-        page_->setBackgroundColor(color);
+        page_background_ = color;
     }
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(view_);
+    make_page();
 
-    if (!page_script.isEmpty()) {
+    const QSize inner = logical(config.inner_size);
+    resize(inner);
+    if (config.min_inner_size) {
+        setMinimumSize(logical(*config.min_inner_size));
+    }
+    if (!config.resizable) {
+        setFixedSize(inner);
+    }
+    if (config.center) {
+        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+            QRect frame(QPoint(0, 0), inner);
+            frame.moveCenter(screen->availableGeometry().center());
+            move(frame.topLeft());
+        }
+    }
+    if (!config.focused) {
+        setAttribute(Qt::WA_ShowWithoutActivating);
+    }
+}
+
+void WindowHost::make_page() {
+    page_ = new Page(profile_, this);
+    view_->setPage(page_);
+    page_->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+    if (page_background_.isValid()) {
+        page_->setBackgroundColor(page_background_);
+    }
+    if (!page_script_.isEmpty()) {
         QWebEngineScript script;
         script.setName(QStringLiteral("orvane-runtime"));
         script.setInjectionPoint(QWebEngineScript::DocumentCreation);
         script.setWorldId(QWebEngineScript::MainWorld);
         script.setRunsOnSubFrames(false);
-        script.setSourceCode(page_script);
+        script.setSourceCode(page_script_);
         page_->scripts().insert(script);
     }
     bridge_ = new PageBridge(runtime_, slot_, page_);
@@ -160,25 +186,6 @@ WindowHost::WindowHost(Runtime& runtime, std::shared_ptr<WindowSlot> slot, const
             });
     connect(page_, &QWebEnginePage::loadFinished, this,
             [this](bool) { runtime_.page_loaded(*this, true, page_->url().toEncoded().toStdString()); });
-
-    const QSize inner = logical(config.inner_size);
-    resize(inner);
-    if (config.min_inner_size) {
-        setMinimumSize(logical(*config.min_inner_size));
-    }
-    if (!config.resizable) {
-        setFixedSize(inner);
-    }
-    if (config.center) {
-        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-            QRect frame(QPoint(0, 0), inner);
-            frame.moveCenter(screen->availableGeometry().center());
-            move(frame.topLeft());
-        }
-    }
-    if (!config.focused) {
-        setAttribute(Qt::WA_ShowWithoutActivating);
-    }
 }
 
 WindowHost::~WindowHost() {
@@ -229,6 +236,7 @@ void WindowHost::renderer_ended(QWebEnginePage::RenderProcessTerminationStatus s
             if (!host || !host->slot_->host) {
                 return;
             }
+            host->replace_page();
             if (!stop) {
                 host->stopped_for_.clear();
                 host->page_->load(target);
@@ -240,6 +248,16 @@ void WindowHost::renderer_ended(QWebEnginePage::RenderProcessTerminationStatus s
             }
         },
         Qt::QueuedConnection);
+}
+
+void WindowHost::replace_page() {
+    // A page the engine starts a renderer for again does not always get its scripts and web channel back, and its
+    // next document would come up without the runtime. A new page gets them as every new window does; what the old
+    // one still had pending goes with it.
+    QWebEnginePage* old = page_;
+    old->disconnect(this);
+    make_page();
+    old->deleteLater();
 }
 
 bool WindowHost::showing_stopped_page() const {

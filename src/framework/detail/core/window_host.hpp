@@ -3,6 +3,8 @@
 #include "framework/detail/core/renderer_ends.hpp"
 #include "framework/window_config.hpp"
 
+#include <QColor>
+#include <QString>
 #include <QUrl>
 #include <QWebEnginePage>
 #include <QWidget>
@@ -48,12 +50,18 @@ private:
     // Where the page that showed before its renderer ended is loaded again.
     QUrl reload_target() const;
     bool showing_stopped_page() const;
+    // Builds the web page the view shows: its scripts, web channel and signals.
+    void make_page();
+    void replace_page();
     void show_stopped_page(const QUrl& retry);
     // Whether a page of `origin` in this window may show desktop notifications.
     bool may_notify(const QUrl& origin) const;
 
     Runtime& runtime_;
     std::shared_ptr<WindowSlot> slot_;
+    QWebEngineProfile* profile_;
+    QString page_script_;
+    QColor page_background_;
     QWebEngineView* view_ = nullptr;
     QWebEnginePage* page_ = nullptr;
     PageBridge* bridge_ = nullptr;
