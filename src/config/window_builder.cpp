@@ -1,5 +1,7 @@
 #include "config/window_builder.hpp"
 
+#include "shell/console_url.hpp"
+
 namespace orvane::config {
 
 framework::WindowConfig to_window_config(const shell::WindowSettings& settings) {
@@ -27,6 +29,13 @@ framework::WindowConfig to_window_config(const shell::WindowSettings& settings) 
                             static_cast<std::uint8_t>(rgb & 0xFF), 255};
     }
     config.user_agent = settings.user_agent;
+    if (settings.page_kind == shell::WindowSettings::Page::External) {
+        // The outside pages are the console's: after a renderer end the window goes back to the console page it
+        // showed, never to an address the page wandered off to.
+        config.reload_target = [first = settings.page](const std::string& shown) {
+            return shell::console_reload_url(shown, first);
+        };
+    }
     return config;
 }
 

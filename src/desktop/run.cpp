@@ -54,6 +54,12 @@ int run() {
         stop("the generated application context panicked during its creation: " + context.error().detail);
     }
 
+    for (auto& window : context->windows) {
+        if (window.label == "splash") {
+            // A splash page that cannot come back must not leave the program without a window to show.
+            window.on_page_stopped = [](framework::AppHandle& app, framework::Window&) { show_main_window(app); };
+        }
+    }
     framework::startup_mark("context assembled");
     auto code = builder.run(std::move(*context));
     if (!code) {

@@ -4,6 +4,7 @@
 #include "framework/detail/core/image_icon.hpp"
 #include "framework/detail/core/runtime.hpp"
 #include "framework/detail/facilities/facilities.hpp"
+#include "framework/services/remote_debugging.hpp"
 #include "framework/services/single_instance.hpp"
 #include "framework/startup_trace.hpp"
 #include "launcher/program_layout.hpp"
@@ -195,6 +196,10 @@ std::expected<int, std::string> AppBuilder::run(AppContext context) {
     if (QCoreApplication::instance() != nullptr) {
         return std::unexpected("an application is already running in this process");
     }
+#ifndef ORVANE_FRAMEWORK_DEVTOOLS
+    // Developer tools are not part of this build, and neither is the engine's debugging endpoint.
+    services::refuse_remote_debugging();
+#endif
     ProcessArgs& args = process_args();
     // Taken now: after an update has swapped the file, /proc/self/exe names the deleted old one.
     std::error_code error;

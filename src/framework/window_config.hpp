@@ -8,6 +8,7 @@
 
 namespace orvane::framework {
 
+class AppHandle;
 class Window;
 
 // Where a window's web view starts: an outside address, or a path of the embedded assets
@@ -29,6 +30,12 @@ struct PageLoadEvent {
 
 using PageLoadHandler = std::function<void(Window&, const PageLoadEvent&)>;
 
+// Where a page whose renderer ended is loaded again, given the address it showed.
+using ReloadTarget = std::function<std::string(const std::string& url)>;
+// The window's renderer ended too often in a short time: it shows the framework's own page that says the page
+// stopped, with a button that loads it again.
+using PageStoppedHandler = std::function<void(AppHandle&, Window&)>;
+
 struct WindowConfig {
     std::string label = "main";
     WebviewUrl url;
@@ -46,6 +53,9 @@ struct WindowConfig {
     std::optional<Rgba> background_color;
     std::optional<std::string> user_agent;
     PageLoadHandler on_page_load;
+    // Without one, the page is loaded again at the address it showed.
+    ReloadTarget reload_target;
+    PageStoppedHandler on_page_stopped;
 };
 
 } // namespace orvane::framework

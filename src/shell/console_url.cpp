@@ -93,4 +93,13 @@ std::string spotlight_goal_route(std::string_view goal) {
     return "/orvane/workspace?app=desktop&new=1&goal=" + encode_goal(trim_white_space(goal));
 }
 
+std::string console_reload_url(std::string_view shown, std::string_view fallback) {
+    // Only an absolute address counts: an empty text or a route would resolve to a page it never showed.
+    if (shown.empty() || shown.starts_with('/')) {
+        return std::string(fallback);
+    }
+    const auto resolved = resolve_console_url(shown);
+    return resolved ? resolved->href() : std::string(fallback);
+}
+
 } // namespace orvane::shell

@@ -12,6 +12,10 @@ namespace orvane::shell {
 // or the text of why it is refused.
 std::expected<url::Url, std::string> resolve_console_url(std::string_view text);
 
+// Where a console window's page is loaded again after its renderer ended: the console URL it showed, or
+// `fallback` (the window's own first address) when what it showed is no console URL.
+std::string console_reload_url(std::string_view shown, std::string_view fallback);
+
 // "window.location.assign(<url as a JSON string>);" — adds a history entry.
 std::string navigation_script_assign(std::string_view href);
 // "window.location.replace(<url as a JSON string>);" — replaces the current history entry.

@@ -113,6 +113,27 @@ TEST(ResolveConsoleUrlTest, EveryAcceptedUrlIsOnConsoleHost) {
     }
 }
 
+TEST(ConsoleReloadUrlTest, KeepsTheConsolePageItShowedAndFallsBackOtherwise) {
+    const std::string fallback = origin + "/orvane/workspace?app=desktop&voice=1";
+    const struct {
+        const char* name;
+        std::string shown;
+        std::string expected;
+    } cases[] = {
+        {"console page", origin + "/orvane/reviews?app=desktop#t=1", origin + "/orvane/reviews?app=desktop#t=1"},
+        {"nothing shown", "", fallback},
+        {"route text", "/orvane/mail", fallback},
+        {"another host", "https://elsewhere.example/orvane/workspace", fallback},
+        {"plain http", "http://" ORVANE_CONSOLE_HOST "/orvane/workspace", fallback},
+        {"another port", origin + ":8443/orvane/workspace", fallback},
+        {"with credentials", "https://user:pw@" ORVANE_CONSOLE_HOST "/", fallback},
+        {"program's own page", "orvane-app://orvane.localhost/index.html#/bridge", fallback},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(console_reload_url(c.shown, fallback), c.expected) << c.name;
+    }
+}
+
 TEST(NavigationScriptTest, WritesUrlAsJsonStringLiteral) {
     EXPECT_EQ(navigation_script_assign("https://h/a?b=1"), R"(window.location.assign("https://h/a?b=1");)");
     EXPECT_EQ(navigation_script_replace("https://h/"), R"(window.location.replace("https://h/");)");

@@ -30,6 +30,8 @@ public:
     void send(const std::string& doc, std::uint64_t channel, const Json& value);
     std::shared_ptr<WindowSlot> window_slot() const { return slot_.lock(); }
     const std::string& current_doc() const { return current_doc_; }
+    // The document's renderer is gone: nothing of it is current any more, and the next document is new.
+    void forget_document() { current_doc_.clear(); }
 
 signals:
     void response(const QString& doc, double callback, bool ok, const QString& payload);

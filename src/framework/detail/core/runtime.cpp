@@ -158,6 +158,28 @@ void Runtime::page_changed(PageBridge& bridge, const std::string& doc) {
     }
 }
 
+void Runtime::page_gone(PageBridge& bridge) {
+    bridge.forget_document();
+    events_.prune(&bridge, std::string());
+    if (const auto slot = bridge.window_slot()) {
+        drop_pages(slot->label);
+    }
+}
+
+void Runtime::page_stopped(WindowHost& host) {
+    if (!host.page_stopped_handler()) {
+        return;
+    }
+    for (const auto& slot : windows_) {
+        if (slot->host.data() == &host) {
+            AppHandle app = handle();
+            Window window(slot);
+            host.page_stopped_handler()(app, window);
+            return;
+        }
+    }
+}
+
 void Runtime::drop_pages(const std::string& label, const std::string& keep) {
     const auto dropped = resources_.drop_window(label, keep);
     if (dropped.empty()) {

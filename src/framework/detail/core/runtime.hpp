@@ -85,6 +85,11 @@ public:
     void handle_message(PageBridge& bridge, const std::string& doc, const std::string& text);
     // A window's page now runs the document `doc`: the listeners and resources of its earlier documents go.
     void page_changed(PageBridge& bridge, const std::string& doc);
+    // A window's page lost its renderer: its listeners and resources go now, before any new document announces
+    // itself.
+    void page_gone(PageBridge& bridge);
+    // A window gave up loading its page again; its `on_page_stopped` hears of it.
+    void page_stopped(WindowHost& host);
 
     std::expected<std::shared_ptr<Tray>, std::string> build_tray(TrayConfig config);
     std::shared_ptr<Tray> tray_by_id(const std::string& id) const;

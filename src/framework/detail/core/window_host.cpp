@@ -3,6 +3,7 @@
 #include "framework/detail/core/page_bridge.hpp"
 #include "framework/detail/core/runtime.hpp"
 #include "framework/detail/core/scope.hpp"
+#include "framework/detail/core/stopped_page.hpp"
 #include "framework/detail/core/window_slot.hpp"
 #include "framework/page_origin.hpp"
 #include "framework/window_event.hpp"
@@ -58,6 +59,28 @@ QColor to_qcolor(const Rgba& c) {
     return QColor(c.red, c.green, c.blue, c.alpha);
 }
 
+const char* ending_name(QWebEnginePage::RenderProcessTerminationStatus status) {
+    switch (status) {
+    case QWebEnginePage::NormalTerminationStatus:
+        return "exited";
+    case QWebEnginePage::AbnormalTerminationStatus:
+        return "failed";
+    case QWebEnginePage::CrashedTerminationStatus:
+        return "crashed";
+    case QWebEnginePage::KilledTerminationStatus:
+        return "was killed";
+    }
+    return "ended";
+}
+
+// Addresses a window may be sent back to: web pages and the program's own. Anything else (an error page's
+// data, a blank document) is no page to restore.
+bool reloadable(const QUrl& url) {
+    const QString scheme = url.scheme();
+    return url.isValid() && (scheme == QLatin1String("https") || scheme == QLatin1String("http") ||
+                             scheme == QLatin1String(kAppScheme.data(), static_cast<qsizetype>(kAppScheme.size())));
+}
+
 QSize logical(LogicalSize size) {
     return QSize(static_cast<int>(size.width + 0.5), static_cast<int>(size.height + 0.5));
 }
@@ -66,7 +89,9 @@ QSize logical(LogicalSize size) {
 
 WindowHost::WindowHost(Runtime& runtime, std::shared_ptr<WindowSlot> slot, const WindowConfig& config,
                        QWebEngineProfile* profile, const QString& page_script)
-    : QWidget(nullptr), runtime_(runtime), slot_(std::move(slot)), on_page_load_(config.on_page_load) {
+    : QWidget(nullptr), runtime_(runtime), slot_(std::move(slot)), profile_(profile), page_script_(page_script),
+      on_page_load_(config.on_page_load), reload_target_(config.reload_target),
+      on_page_stopped_(config.on_page_stopped) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QString::fromStdString(config.title));
     Qt::WindowFlags flags = Qt::Window;
@@ -81,37 +106,62 @@ WindowHost::WindowHost(Runtime& runtime, std::shared_ptr<WindowSlot> slot, const
     }
     setWindowFlags(flags);
 
-    page_ = new Page(profile, this, [this](const QUrl& url, QWebEnginePage::NavigationType) { return may_show(url); });
     view_ = new QWebEngineView(this);
-    view_->setPage(page_);
-    page_->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
-    // A link of a scheme the engine does not handle (ssh:, smb:, the program's own deep links) would otherwise go
-    // to the desktop's handler, around the link opener's scope.
-    page_->settings()->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
     if (config.transparent) {
         setAttribute(Qt::WA_TranslucentBackground);
-        page_->setBackgroundColor(Qt::transparent);
+        page_background_ = Qt::transparent;
     } else if (config.background_color) {
         const QColor color = to_qcolor(*config.background_color);
         QPalette palette = this->palette();
         palette.setColor(QPalette::Window, color);
         setPalette(palette);
         setAutoFillBackground(true);
-        page_->setBackgroundColor(color);
+        page_background_ = color;
     }
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(view_);
+    make_page();
 
-    if (!page_script.isEmpty()) {
+    const QSize inner = logical(config.inner_size);
+    resize(inner);
+    if (config.min_inner_size) {
+        setMinimumSize(logical(*config.min_inner_size));
+    }
+    if (!config.resizable) {
+        setFixedSize(inner);
+    }
+    if (config.center) {
+        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+            QRect frame(QPoint(0, 0), inner);
+            frame.moveCenter(screen->availableGeometry().center());
+            move(frame.topLeft());
+        }
+    }
+    if (!config.focused) {
+        setAttribute(Qt::WA_ShowWithoutActivating);
+    }
+}
+
+void WindowHost::make_page() {
+    page_ = new Page(profile_, this, [this](const QUrl& url, QWebEnginePage::NavigationType) { return may_show(url); });
+    view_->setPage(page_);
+    page_->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+    // A link of a scheme the engine does not handle (ssh:, smb:, the program's own deep links) would otherwise go
+    // to the desktop's handler, around the link opener's scope.
+    page_->settings()->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
+    if (page_background_.isValid()) {
+        page_->setBackgroundColor(page_background_);
+    }
+    if (!page_script_.isEmpty()) {
         QWebEngineScript script;
         script.setName(QStringLiteral("orvane-runtime"));
         script.setInjectionPoint(QWebEngineScript::DocumentCreation);
         script.setWorldId(QWebEngineScript::MainWorld);
         script.setRunsOnSubFrames(false);
-        script.setSourceCode(page_script);
+        script.setSourceCode(page_script_);
         page_->scripts().insert(script);
     }
     bridge_ = new PageBridge(runtime_, slot_, page_);
@@ -144,27 +194,12 @@ WindowHost::WindowHost(Runtime& runtime, std::shared_ptr<WindowSlot> slot, const
                      qPrintable(info.errorString()), info.errorCode());
         }
     });
+    connect(page_, &QWebEnginePage::renderProcessTerminated, this,
+            [this](QWebEnginePage::RenderProcessTerminationStatus status, int exit_code) {
+                renderer_ended(status, exit_code);
+            });
     connect(page_, &QWebEnginePage::loadFinished, this,
             [this](bool) { runtime_.page_loaded(*this, true, page_->url().toEncoded().toStdString()); });
-
-    const QSize inner = logical(config.inner_size);
-    resize(inner);
-    if (config.min_inner_size) {
-        setMinimumSize(logical(*config.min_inner_size));
-    }
-    if (!config.resizable) {
-        setFixedSize(inner);
-    }
-    if (config.center) {
-        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-            QRect frame(QPoint(0, 0), inner);
-            frame.moveCenter(screen->availableGeometry().center());
-            move(frame.topLeft());
-        }
-    }
-    if (!config.focused) {
-        setAttribute(Qt::WA_ShowWithoutActivating);
-    }
 }
 
 WindowHost::~WindowHost() {
@@ -190,14 +225,23 @@ const std::string& WindowHost::label() const {
 }
 
 void WindowHost::load(const QUrl& url) {
+    if (start_url_.isEmpty()) {
+        start_url_ = url;
+    }
     program_load_ = url;
     page_->load(url);
 }
 
 bool WindowHost::may_show(const QUrl& url) {
-    const bool programs_own = url == program_load_;
+    const bool programs_own = url == program_load_ || (program_html_ && url.scheme() == QLatin1String("data"));
     program_load_.clear();
-    if (programs_own || !in_confined_group(runtime_.context(), slot_->label) || is_web_page_url(url)) {
+    program_html_ = false;
+    // The stopped page's button goes back to what stopped, wherever the engine says the stopped page is.
+    const bool retry = !stopped_for_.isEmpty() && url == stopped_for_;
+    if (retry) {
+        stopped_for_.clear();
+    }
+    if (programs_own || retry || !in_confined_group(runtime_.context(), slot_->label) || is_web_page_url(url)) {
         return true;
     }
     // The program's own page, put here by the program, may move within itself (its routes, a reload).
@@ -207,6 +251,78 @@ bool WindowHost::may_show(const QUrl& url) {
     qWarning("window %s: refused to show %s", slot_->label.c_str(),
              qPrintable(url.toDisplayString(QUrl::RemoveQuery | QUrl::RemoveUserInfo | QUrl::RemoveFragment)));
     return false;
+}
+
+void WindowHost::renderer_ended(QWebEnginePage::RenderProcessTerminationStatus status, int exit_code) {
+    if (!slot_->host) {
+        return; // the window is on its way out
+    }
+    qWarning("window %s: the page's renderer %s (exit code %d)", slot_->label.c_str(), ending_name(status), exit_code);
+    // Until the next document commits, a script run in the page goes nowhere: navigations load natively.
+    committed_ = false;
+    // What the page made and listened to goes with it, as when it navigates away.
+    runtime_.page_gone(*bridge_);
+    const bool was_stopped = showing_stopped_page();
+    const QUrl target = reload_target();
+    const bool stop = was_stopped || renderer_ends_.note(RendererEnds::Clock::now());
+    // Queued: the engine is still taking the old renderer down while it reports its end.
+    QMetaObject::invokeMethod(
+        this,
+        [host = QPointer<WindowHost>(this), target, stop, was_stopped] {
+            if (!host || !host->slot_->host) {
+                return;
+            }
+            host->replace_page();
+            if (!stop) {
+                host->stopped_for_.clear();
+                host->load(target);
+                return;
+            }
+            host->show_stopped_page(target);
+            if (!was_stopped) {
+                host->runtime_.page_stopped(*host);
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+void WindowHost::replace_page() {
+    // A page the engine starts a renderer for again does not always get its scripts and web channel back, and its
+    // next document would come up without the runtime. A new page gets them as every new window does; what the old
+    // one still had pending goes with it.
+    QWebEnginePage* old = page_;
+    old->disconnect(this);
+    make_page();
+    old->deleteLater();
+}
+
+bool WindowHost::showing_stopped_page() const {
+    // The engine may name a page set as HTML by its data rather than by the address it was given.
+    const QUrl shown = page_->url();
+    return !stopped_for_.isEmpty() && (shown == stopped_page_address() || shown.scheme() == QLatin1String("data"));
+}
+
+QUrl WindowHost::reload_target() const {
+    if (showing_stopped_page()) {
+        return stopped_for_;
+    }
+    QUrl shown = page_->url();
+    if (!reloadable(shown)) {
+        shown = start_url_;
+    }
+    if (reload_target_) {
+        const QUrl mapped(QString::fromStdString(reload_target_(shown.toEncoded().toStdString())));
+        if (reloadable(mapped)) {
+            return mapped;
+        }
+    }
+    return shown;
+}
+
+void WindowHost::show_stopped_page(const QUrl& retry) {
+    stopped_for_ = retry;
+    program_html_ = true;
+    page_->setHtml(stopped_page_html(retry), stopped_page_address());
 }
 
 void WindowHost::closeEvent(QCloseEvent* event) {
