@@ -17,6 +17,15 @@ failed=0
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DORVANE_SERVICE_HOST=api.orvane.test -DORVANE_CONSOLE_HOST=console.orvane.test -DORVANE_DEVTOOLS=ON >"$results/configure.log" 2>&1 \
     || { cat "$results/configure.log"; echo "0 passed, 1 failed"; exit 1; }
+# First the build that scripts/run.sh makes: the command alone, through the same function. The end-to-end test
+# run_command then starts that file the way run.sh does.
+source "$here/scripts/lib/program.sh"
+if ! orvane_build_command "$build" "$jobs" >"$results/command-build.log" 2>&1; then
+    tail -n 80 "$results/command-build.log"
+    echo "test: scripts/run.sh would not start the program: building $ORVANE_COMMAND_TARGET alone failed"
+    echo "0 passed, 1 failed"
+    exit 1
+fi
 if ! cmake --build "$build" -j "$jobs" >"$results/build.log" 2>&1; then
     tail -n 80 "$results/build.log"
     echo "0 passed, 1 failed"

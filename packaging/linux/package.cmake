@@ -2,7 +2,7 @@
 # icons/icon.svg, the AppStream metainfo, the man page and the Debian documents. Built by scripts/package.sh, or
 # `cpack --config <build>/CPackConfig.cmake` in any built build tree. Everything installs under the component
 # "desktop", and the package takes only that component, so install rules elsewhere never leak into it.
-if(NOT TARGET orvane-desktop)
+if(NOT TARGET orvane_command)
     return()
 endif()
 find_program(ORVANE_RSVG_CONVERT rsvg-convert REQUIRED)
@@ -45,8 +45,8 @@ endforeach()
 add_custom_target(orvane-package-files ALL DEPENDS ${icon_outputs} ${compressed})
 
 # The same layout as in the build tree (src/launcher/program_layout.hpp).
-install(TARGETS orvane-desktop RUNTIME DESTINATION bin COMPONENT desktop)
-install(TARGETS orvane-desktop-program RUNTIME DESTINATION libexec/orvane-desktop COMPONENT desktop)
+install(TARGETS orvane_command RUNTIME DESTINATION bin COMPONENT desktop)
+install(TARGETS orvane_program RUNTIME DESTINATION libexec/orvane-desktop COMPONENT desktop)
 install(FILES ${package_source}/${app_id}.desktop DESTINATION share/applications COMPONENT desktop)
 install(FILES ${package_source}/${app_id}.metainfo.xml DESTINATION share/metainfo COMPONENT desktop)
 install(FILES ${icon_svg} DESTINATION share/icons/hicolor/scalable/apps RENAME ${icon_name}.svg COMPONENT desktop)

@@ -1,9 +1,9 @@
 #include "base/file_write.hpp"
+#include "support/temp_dir.hpp"
 
 #include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <sstream>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <thread>
@@ -16,22 +16,11 @@ using orvane::base::AtomicFile;
 
 class AtomicFileTest : public testing::Test {
 protected:
-    void SetUp() override {
-        std::string tmpl = (fs::temp_directory_path() / "orvane-base-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-        dir = tmpl;
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
-    static std::string read(const fs::path& path) {
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
+    static std::string read(const fs::path& path) { return orvane::test_support::read_bytes(path); }
     std::size_t entries() const { return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir), {})); }
 
-    fs::path dir;
+    orvane::test_support::TempDir temporary{"orvane-base"};
+    const fs::path dir = temporary.path();
 };
 
 TEST_F(AtomicFileTest, CommitReplacesTheTargetWithTheWholeNewFile) {

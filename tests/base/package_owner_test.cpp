@@ -1,8 +1,8 @@
 #include "base/package_owner.hpp"
+#include "support/temp_dir.hpp"
 
 #include <fstream>
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 namespace {
 
@@ -13,9 +13,6 @@ using orvane::base::listed_by_package;
 class PackageOwnerTest : public testing::Test {
 protected:
     void SetUp() override {
-        std::string tmpl = (fs::temp_directory_path() / "orvane-base-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-        root = fs::canonical(tmpl);
         fs::create_directories(root / "usr" / "bin");
         fs::create_directory_symlink("usr/bin", root / "bin");
         fs::create_directories(root / "db");
@@ -23,7 +20,6 @@ protected:
         std::ofstream(root / "usr" / "bin" / "other") << "program";
         fs::create_symlink(root / "usr" / "bin" / "orvane", root / "orvane-link");
     }
-    void TearDown() override { fs::remove_all(root); }
 
     void list(const std::string& package, const std::vector<fs::path>& files) {
         std::ofstream out(root / "db" / (package + ".list"));
@@ -33,7 +29,9 @@ protected:
         }
     }
 
-    fs::path root;
+    orvane::test_support::TempDir temporary{"orvane-base"};
+    // The real path: the install is compared through links.
+    const fs::path root = fs::canonical(temporary.path());
 };
 
 TEST_F(PackageOwnerTest, AListedFileIsOwnedByItsPackageOnly) {

@@ -1,29 +1,14 @@
 #include "base/xdg.hpp"
+#include "support/scoped_env.hpp"
 
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <optional>
-#include <string>
 
 namespace {
 
 using namespace orvane::base;
-
-// Sets a variable for one test and puts the old value back.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) {
-            old_ = old;
-        }
-        value ? ::setenv(name, value, 1) : ::unsetenv(name);
-    }
-    ~ScopedEnv() { old_ ? ::setenv(name_, old_->c_str(), 1) : ::unsetenv(name_); }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
+using orvane::test_support::ScopedEnv;
 
 TEST(Xdg, OnlyAnAbsolutePathCounts) {
     const struct {

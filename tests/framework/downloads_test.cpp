@@ -1,6 +1,8 @@
 // Downloads a real web engine starts, saved by the program's saver into the download folder of a temporary home,
 // from a local HTTP server that answers at once, holds a body until the test lets it go, or breaks off half-way.
 #include "framework/detail/download_saver.hpp"
+#include "support/loopback_server.hpp"
+#include "support/web_engine_main.hpp"
 
 #include <QApplication>
 #include <QDir>
@@ -19,6 +21,7 @@
 #include <httplib.h>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <thread>
 #include <unistd.h>
@@ -79,18 +82,15 @@ public:
                                          return false;
                                      });
         });
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-        while (!server_.is_running()) {
-            std::this_thread::yield();
-        }
+        listener_.emplace(server_);
     }
     ~FileServer() {
         release_held();
-        server_.stop();
-        thread_.join();
+        listener_->stop();
     }
-    QString url(const QString& path) const { return QStringLiteral("http://127.0.0.1:%1%2").arg(port_).arg(path); }
+    QString url(const QString& path) const {
+        return QStringLiteral("http://127.0.0.1:%1%2").arg(listener_->port()).arg(path);
+    }
     void release_held() {
         {
             std::lock_guard lock(mutex_);
@@ -101,11 +101,10 @@ public:
 
 private:
     httplib::Server server_;
-    std::thread thread_;
-    int port_ = 0;
     std::mutex mutex_;
     std::condition_variable changed_;
     bool released_ = false;
+    std::optional<orvane::test_support::LoopbackServer> listener_;
 };
 
 std::string slurp(const QString& path) {
@@ -272,23 +271,8 @@ TEST_F(Downloads, ACancelledDownloadLeavesNothingBehind) {
 } // namespace
 
 int main(int argc, char** argv) {
-    ::testing::InitGoogleTest(&argc, argv);
-    // WebEngine's sandbox cannot start as root; everything goes to a temporary home.
-    setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
-    setenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu", 0);
-    const auto home = std::filesystem::temp_directory_path() / ("orvane-downloads-test-" + std::to_string(getpid()));
-    std::filesystem::create_directories(home);
-    setenv("HOME", home.c_str(), 1);
-    for (const auto& [name, sub] : {std::pair{"XDG_DATA_HOME", "data"}, std::pair{"XDG_CACHE_HOME", "cache"},
-                                    std::pair{"XDG_CONFIG_HOME", "config"}}) {
-        setenv(name, (home / sub).c_str(), 1);
-    }
-    int result = 1;
-    {
+    return orvane::test_support::run_web_engine_tests(argc, argv, [&] {
         QApplication app(argc, argv);
-        result = RUN_ALL_TESTS();
-    }
-    std::error_code ignored;
-    std::filesystem::remove_all(home, ignored);
-    return result;
+        return RUN_ALL_TESTS();
+    });
 }

@@ -1,5 +1,6 @@
 // AppHandle::restart(): the old copy ends with code 0 and a new copy starts with the same arguments.
 #include "framework/app_builder.hpp"
+#include "support/web_engine_main.hpp"
 
 #include <QTimer>
 #include <chrono>
@@ -95,22 +96,10 @@ TEST(Restart, OldCopyEndsWithZeroAndANewCopyStartsWithTheSameArguments) {
 } // namespace
 
 int main(int argc, char** argv) {
-    setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
-    setenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu", 0);
     if (argc == 4 && std::string(argv[1]) == "--copy") {
+        // A copy runs under the environment of the test that started it (environ, temporary home included).
         return run_copy(argv[2], argv[3]);
     }
     self_path = std::filesystem::canonical("/proc/self/exe").string();
-    const auto home = std::filesystem::temp_directory_path() / ("orvane-restart-home-" + std::to_string(getpid()));
-    std::filesystem::create_directories(home / "run");
-    std::filesystem::permissions(home / "run", std::filesystem::perms::owner_all);
-    setenv("HOME", home.c_str(), 1);
-    setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
-    setenv("XDG_CACHE_HOME", (home / "cache").c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", (home / "run").c_str(), 1);
-    ::testing::InitGoogleTest(&argc, argv);
-    const int result = RUN_ALL_TESTS();
-    std::error_code ignored;
-    std::filesystem::remove_all(home, ignored);
-    return result;
+    return orvane::test_support::run_web_engine_tests(argc, argv, [] { return RUN_ALL_TESTS(); });
 }

@@ -5,6 +5,7 @@
 #include "framework/detail/core/page_bridge.hpp"
 #include "framework/detail/core/window_host.hpp"
 #include "framework/detail/core/window_slot.hpp"
+#include "support/web_engine_main.hpp"
 
 #include <QFile>
 #include <QTimer>
@@ -396,19 +397,8 @@ TEST(Runtime, WindowClosedBeforeTheEventLoopGoesAndItsPageIsRefused) {
 } // namespace
 
 int main(int argc, char** argv) {
-    ::testing::InitGoogleTest(&argc, argv);
-    // WebEngine's sandbox cannot start as root; state goes to a temporary home.
-    setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
-    setenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu", 0);
-    const auto home = std::filesystem::temp_directory_path() / ("orvane-runtime-test-" + std::to_string(getpid()));
-    std::filesystem::create_directories(home);
-    setenv("HOME", home.c_str(), 1);
-    setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
-    setenv("XDG_CACHE_HOME", (home / "cache").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
-    ::testing::AddGlobalTestEnvironment(new RuntimeApp);
-    const int result = RUN_ALL_TESTS();
-    std::error_code ignored;
-    std::filesystem::remove_all(home, ignored);
-    return result;
+    return orvane::test_support::run_web_engine_tests(argc, argv, [] {
+        ::testing::AddGlobalTestEnvironment(new RuntimeApp);
+        return RUN_ALL_TESTS();
+    });
 }

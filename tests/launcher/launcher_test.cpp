@@ -3,6 +3,8 @@
 // recorder of its command line and environment.
 #include "framework/services/single_instance.hpp"
 #include "launcher/socket_path.hpp"
+#include "support/running_copy.hpp"
+#include "support/temp_dir.hpp"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -24,8 +26,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using framework::services::SingleInstance;
-
-const QString app_id = QStringLiteral("app.veldaro.orvane.desktop");
+using test_support::read_bytes;
 
 std::string joined(const std::vector<std::string>& parts) {
     std::string out;
@@ -34,11 +35,6 @@ std::string joined(const std::vector<std::string>& parts) {
         out.push_back('\0');
     }
     return out;
-}
-
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 struct Ended {
@@ -128,28 +124,15 @@ struct Stranger {
     }
 };
 
-class LauncherTest : public ::testing::Test {
+class LauncherTest : public test_support::RunningCopyTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(root_.isValid() && runtime_.isValid());
-        saved_runtime_dir_ = qgetenv("XDG_RUNTIME_DIR");
-        saved_tmpdir_ = qgetenv("TMPDIR");
-        qputenv("XDG_RUNTIME_DIR", runtime_.path().toLocal8Bit());
+        RunningCopyTest::SetUp();
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_TRUE(root_.isValid());
         fs::create_directories(launcher_path().parent_path());
         fs::copy_file(ORVANE_LAUNCHER, launcher_path());
         fs::create_directories(record_folder());
-        thread_.start();
-    }
-
-    void TearDown() override {
-        if (primary_ != nullptr) {
-            QMetaObject::invokeMethod(
-                primary_, [p = primary_] { delete p; }, Qt::BlockingQueuedConnection);
-        }
-        thread_.quit();
-        thread_.wait();
-        qputenv("XDG_RUNTIME_DIR", saved_runtime_dir_);
-        saved_tmpdir_.isNull() ? qunsetenv("TMPDIR") : qputenv("TMPDIR", saved_tmpdir_);
     }
 
     fs::path root() const { return root_.path().toStdString(); }
@@ -163,7 +146,7 @@ protected:
     }
 
     std::vector<std::string> environment(std::vector<std::string> extra = {}) const {
-        std::vector<std::string> env{"PATH=/usr/bin:/bin", "XDG_RUNTIME_DIR=" + runtime_.path().toStdString(),
+        std::vector<std::string> env{"PATH=/usr/bin:/bin", "XDG_RUNTIME_DIR=" + runtime_dir_.path().toStdString(),
                                      "ORVANE_RECORD_TO=" + record_folder().string()};
         env.insert(env.end(), extra.begin(), extra.end());
         return env;
@@ -238,34 +221,7 @@ protected:
         return fd;
     }
 
-    void start_primary() {
-        primary_ = new SingleInstance(app_id);
-        primary_->moveToThread(&thread_);
-        QObject::connect(primary_, &SingleInstance::secondInstance, &receiver_,
-                         [this](QStringList args, QString cwd, QString token) {
-                             received_.append({args, cwd, token});
-                         });
-        bool acquired = false;
-        QMetaObject::invokeMethod(
-            primary_, [&] { acquired = primary_->acquire({QStringLiteral("first")}, QStringLiteral("/")); },
-            Qt::BlockingQueuedConnection);
-        ASSERT_TRUE(acquired);
-    }
-
-    struct Received {
-        QStringList args;
-        QString cwd;
-        QString token;
-    };
-
     QTemporaryDir root_;
-    QTemporaryDir runtime_;
-    QByteArray saved_runtime_dir_;
-    QByteArray saved_tmpdir_;
-    QThread thread_;
-    SingleInstance* primary_ = nullptr;
-    QObject receiver_;
-    QList<Received> received_;
 };
 
 TEST_F(LauncherTest, WithoutARunningCopyTheProgramGetsTheSameCommandLineAndEnvironment) {
@@ -276,8 +232,8 @@ TEST_F(LauncherTest, WithoutARunningCopyTheProgramGetsTheSameCommandLineAndEnvir
     const auto env = environment({"XDG_ACTIVATION_TOKEN=token-1", "ODD=a=b c", "EMPTY="});
     const Ended ended = run(args, env);
     EXPECT_EQ(ended.code, 7) << "the program's exit code; output: " << ended.error_output;
-    EXPECT_EQ(read_file(record_folder() / "cmdline"), joined(args));
-    EXPECT_EQ(read_file(record_folder() / "environ"), joined(env));
+    EXPECT_EQ(read_bytes(record_folder() / "cmdline"), joined(args));
+    EXPECT_EQ(read_bytes(record_folder() / "environ"), joined(env));
 }
 
 TEST_F(LauncherTest, WithoutTheProgramItStopsWithAMessageAndCode101) {
@@ -289,7 +245,7 @@ TEST_F(LauncherTest, WithoutTheProgramItStopsWithAMessageAndCode101) {
 
 TEST_F(LauncherTest, ARunningCopyGetsTheStartAndTheProgramIsNotStarted) {
     install_program();
-    start_primary();
+    ASSERT_TRUE(start_primary());
     const fs::path cwd = root() / "földer with space";
     fs::create_directories(cwd);
     // Read by the running copy exactly as it reads its own command line.
@@ -336,7 +292,7 @@ TEST_F(LauncherTest, AStaleSocketOfACrashedCopyStartsTheProgram) {
     ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     ::close(fd); // the file stays with nobody listening
     EXPECT_EQ(run({"orvane-desktop"}, environment()).code, 7);
-    EXPECT_EQ(read_file(record_folder() / "cmdline"), joined({"orvane-desktop"}));
+    EXPECT_EQ(read_bytes(record_folder() / "cmdline"), joined({"orvane-desktop"}));
 }
 
 // A copy that is ending still holds its socket for a moment: it takes the connection and closes it unanswered.
@@ -358,7 +314,7 @@ TEST_F(LauncherTest, ACopyThatClosesWithoutAnAnswerLeavesTheStartToTheProgram) {
     ::close(listener);
     const Ended ended = finish(started);
     EXPECT_EQ(ended.code, 7) << "the program did not go on as the primary copy; output: " << ended.error_output;
-    EXPECT_EQ(read_file(record_folder() / "cmdline"), joined(args));
+    EXPECT_EQ(read_bytes(record_folder() / "cmdline"), joined(args));
 }
 
 // Another user's process listening behind a socket file of ours (bound in a race for the name, or in a folder
@@ -383,7 +339,7 @@ TEST_F(LauncherTest, AListenerOfAnotherUserIsSentNothingAndTheProgramStarts) {
     const Ended ended = run(args, env);
     const auto [connections, bytes] = stranger.stop();
     EXPECT_EQ(ended.code, 7) << "the program did not go on as the primary copy; output: " << ended.error_output;
-    EXPECT_EQ(read_file(record_folder() / "cmdline"), joined(args));
+    EXPECT_EQ(read_bytes(record_folder() / "cmdline"), joined(args));
     EXPECT_GE(connections, 1) << "nobody connected, so the peer check was never reached";
     EXPECT_EQ(bytes, 0) << "the other user's process received the start";
 }
@@ -405,7 +361,7 @@ TEST_F(LauncherTest, ASocketOfAnotherUserIsNeverContacted) {
 TEST_F(LauncherTest, SocketPathIsTheOneTheProgramListensOn) {
     QTemporaryDir temporary;
     const QString linked = temporary.filePath(QStringLiteral("linked"));
-    ASSERT_TRUE(QFile::link(runtime_.path(), linked));
+    ASSERT_TRUE(QFile::link(runtime_dir_.path(), linked));
     const QByteArray saved_tmpdir = qgetenv("TMPDIR");
     struct Case {
         const char* name;
@@ -413,9 +369,9 @@ TEST_F(LauncherTest, SocketPathIsTheOneTheProgramListensOn) {
         QByteArray tmpdir;
     };
     const std::vector<Case> cases{
-        {"runtime folder", runtime_.path().toLocal8Bit(), {}},
-        {"runtime folder with trailing slashes", runtime_.path().toLocal8Bit() + "//", {}},
-        {"missing runtime folder", runtime_.path().toLocal8Bit() + "/gone", linked.toLocal8Bit() + "/"},
+        {"runtime folder", runtime_dir_.path().toLocal8Bit(), {}},
+        {"runtime folder with trailing slashes", runtime_dir_.path().toLocal8Bit() + "//", {}},
+        {"missing runtime folder", runtime_dir_.path().toLocal8Bit() + "/gone", linked.toLocal8Bit() + "/"},
         {"no runtime folder, temporary folder through a link", {}, linked.toLocal8Bit()},
         {"neither", {}, {}},
     };

@@ -1,13 +1,14 @@
 // The private folder that holds the socket when there is no runtime folder: only a real folder of this user's
 // that nobody else may enter is used, whoever made it.
 #include "launcher/socket_path.hpp"
+#include "support/scoped_env.hpp"
+#include "support/temp_dir.hpp"
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
-#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -19,34 +20,18 @@ namespace fs = std::filesystem;
 
 constexpr uid_t nobody = 65534;
 
+// No runtime folder, and a temporary folder of the test's own.
 class LauncherSocketFolder : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/orvane-socket-folder-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        temporary_ = pattern;
-        for (const char* name : {"XDG_RUNTIME_DIR", "TMPDIR"}) {
-            const char* value = std::getenv(name);
-            saved_.emplace_back(name, value == nullptr ? std::nullopt : std::optional<std::string>(value));
-        }
-        ::unsetenv("XDG_RUNTIME_DIR");
-        ::setenv("TMPDIR", temporary_.c_str(), 1);
-    }
-
-    void TearDown() override {
-        for (const auto& [name, value] : saved_) {
-            value ? ::setenv(name, value->c_str(), 1) : ::unsetenv(name);
-        }
-        fs::remove_all(temporary_);
-    }
-
     static mode_t mode_of(const std::string& path) {
         struct stat info {};
         return ::lstat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
     }
 
-    fs::path temporary_;
-    std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
+    test_support::TempDir folder_{"orvane-socket-folder"};
+    const fs::path temporary_ = folder_.path();
+    test_support::ScopedEnv runtime_dir_{"XDG_RUNTIME_DIR", nullptr};
+    test_support::ScopedEnv tmpdir_{"TMPDIR", temporary_.c_str()};
 };
 
 TEST_F(LauncherSocketFolder, WithoutARuntimeFolderTheSocketLivesInAFolderOfItsOwn) {

@@ -3,6 +3,7 @@
 #include "session_store/command_queue.hpp"
 #include "session_store/commands.hpp"
 #include "session_store/secret_service_store.hpp"
+#include "support/scoped_env.hpp"
 #include "temp_dir.hpp"
 
 #include <chrono>
@@ -38,17 +39,6 @@ void PrintTo(const Case& c, std::ostream* os) {
     *os << c.name;
 }
 
-std::optional<std::string> keyring_session() {
-    const auto count = run_command("secret-tool lookup service app.veldaro.orvane.desktop username session_chunks");
-    if (count.empty())
-        return std::nullopt;
-    std::string joined;
-    for (int i = 0; i < std::stoi(count); ++i)
-        joined +=
-            run_command("secret-tool lookup service app.veldaro.orvane.desktop username session_" + std::to_string(i));
-    return joined;
-}
-
 // A short prompt deadline where nobody answers, so the case does not wait the full minute; the real deadline where
 // the keyring's death must end the wait.
 std::chrono::milliseconds prompt_deadline_for(Ending ending) {
@@ -60,12 +50,10 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(keyring_answers()) << "run through keyring-session.sh --activatable";
         run_command("secret-tool clear service app.veldaro.orvane.desktop");
-        if (const char* old = std::getenv("XDG_DATA_HOME"))
-            old_data_home_ = old;
-        ::setenv("XDG_DATA_HOME", tmp_.path().c_str(), 1);
+        data_home_.emplace("XDG_DATA_HOME", tmp_.path().c_str());
     }
     void TearDown() override {
-        ::setenv("XDG_DATA_HOME", old_data_home_.c_str(), 1);
+        data_home_.reset();
         // The next case finds the keyring the session started, unlocked and empty.
         if (keyring_answers())
             kill_keyring_owner();
@@ -89,7 +77,7 @@ protected:
     std::filesystem::path folder() const { return tmp_.path() / "Veldaro" / "Orvane"; }
 
     TempDir tmp_;
-    std::string old_data_home_;
+    std::optional<test_support::ScopedEnv> data_home_;
     std::ostringstream warnings_;
 };
 

@@ -117,4 +117,15 @@ void lock_keyring() {
         throw std::runtime_error("could not lock the keyring: " + out);
 }
 
+std::optional<std::string> keyring_session() {
+    const auto count = run_command("secret-tool lookup service app.veldaro.orvane.desktop username session_chunks");
+    if (count.empty())
+        return std::nullopt;
+    std::string joined;
+    for (int i = 0; i < std::stoi(count); ++i)
+        joined +=
+            run_command("secret-tool lookup service app.veldaro.orvane.desktop username session_" + std::to_string(i));
+    return joined;
+}
+
 } // namespace orvane::session_store::testing

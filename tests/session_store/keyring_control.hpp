@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <sys/types.h>
 
@@ -22,5 +23,7 @@ void kill_keyring(int signal);
 // Again with the same keyrings, unlocked.
 void start_keyring();
 void lock_keyring();
+// The session the program's store keeps in the keyring, its chunks joined; none when there is none.
+std::optional<std::string> keyring_session();
 
 } // namespace orvane::session_store::testing

@@ -1,6 +1,7 @@
 #include "keyring_control.hpp"
 #include "session_store/commands.hpp"
 #include "session_store/secret_service_store.hpp"
+#include "support/scoped_env.hpp"
 #include "temp_dir.hpp"
 
 #include <chrono>
@@ -53,25 +54,12 @@ std::string shown(const std::optional<std::string>& value) {
     return value ? "\"" + *value + "\"" : "null";
 }
 
-std::optional<std::string> keyring_session() {
-    const auto count = run_command("secret-tool lookup service app.veldaro.orvane.desktop username session_chunks");
-    if (count.empty())
-        return std::nullopt;
-    std::string joined;
-    for (int i = 0; i < std::stoi(count); ++i)
-        joined +=
-            run_command("secret-tool lookup service app.veldaro.orvane.desktop username session_" + std::to_string(i));
-    return joined;
-}
-
 class KeyringOutage : public ::testing::TestWithParam<Scenario> {
 protected:
     void SetUp() override {
         ASSERT_TRUE(keyring_answers()) << "run through keyring-session.sh";
         run_command("secret-tool clear service app.veldaro.orvane.desktop");
-        if (const char* old = std::getenv("XDG_DATA_HOME"))
-            old_data_home_ = old;
-        ::setenv("XDG_DATA_HOME", tmp_.path().c_str(), 1);
+        data_home_.emplace("XDG_DATA_HOME", tmp_.path().c_str());
     }
     void TearDown() override {
         // Whatever the case did, the next one finds a running, unlocked, empty keyring.
@@ -79,7 +67,7 @@ protected:
         kill_keyring(SIGTERM);
         start_keyring();
         run_command("secret-tool clear service app.veldaro.orvane.desktop");
-        ::setenv("XDG_DATA_HOME", old_data_home_.c_str(), 1);
+        data_home_.reset();
     }
 
     // Runs one command and notes how long it took.
@@ -98,7 +86,7 @@ protected:
     std::filesystem::path folder() const { return tmp_.path() / "Veldaro" / "Orvane"; }
 
     TempDir tmp_;
-    std::string old_data_home_;
+    std::optional<test_support::ScopedEnv> data_home_;
     std::ostringstream table_;
     long long slowest_ = 0;
 };

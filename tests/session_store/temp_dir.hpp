@@ -1,25 +1,23 @@
 #pragma once
 
-#include <filesystem>
+#include "support/temp_dir.hpp"
+
+#include <cstddef>
 #include <string>
 
+// The shared temporary folders and file helpers under the names these tests use, and the long texts they store.
 namespace orvane::session_store::testing {
 
-// A fresh directory under the system temporary folder, removed with everything in it.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::filesystem::path& path() const { return path_; }
+using test_support::read_bytes;
+using test_support::TempDir;
+using test_support::write_bytes;
 
-private:
-    std::filesystem::path path_;
-};
-
-std::string read_bytes(const std::filesystem::path& file);
-void write_bytes(const std::filesystem::path& file, const std::string& bytes);
-std::string repeat(const std::string& unit, std::size_t times);
+inline std::string repeat(const std::string& unit, std::size_t times) {
+    std::string out;
+    out.reserve(unit.size() * times);
+    for (std::size_t i = 0; i < times; ++i)
+        out += unit;
+    return out;
+}
 
 } // namespace orvane::session_store::testing

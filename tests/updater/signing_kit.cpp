@@ -20,42 +20,23 @@ std::string quote(const std::filesystem::path& p) {
 
 } // namespace
 
-SigningKit::SigningKit() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "orvane-updater-test.XXXXXX").string();
-    if (!::mkdtemp(tmpl.data()))
-        throw std::runtime_error("mkdtemp failed");
-    dir_ = tmpl;
-}
-
-SigningKit::~SigningKit() {
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-}
-
 std::string SigningKit::make_key(const std::string& name) {
-    run("minisign -G -W -p " + quote(dir_ / (name + ".pub")) + " -s " + quote(dir_ / (name + ".key")));
-    return base64(slurp(dir_ / (name + ".pub")));
+    run("minisign -G -W -p " + quote(dir() / (name + ".pub")) + " -s " + quote(dir() / (name + ".key")));
+    return base64(test_support::read_bytes(dir() / (name + ".pub")));
 }
 
 std::string SigningKit::sign(const std::string& name, const std::filesystem::path& file, bool legacy) {
-    const auto sig = dir_ / (file.filename().string() + "." + name + (legacy ? ".legacy" : "") + ".minisig");
-    run("minisign -S " + std::string(legacy ? "-l " : "") + "-s " + quote(dir_ / (name + ".key")) + " -m " +
+    const auto sig = dir() / (file.filename().string() + "." + name + (legacy ? ".legacy" : "") + ".minisig");
+    run("minisign -S " + std::string(legacy ? "-l " : "") + "-s " + quote(dir() / (name + ".key")) + " -m " +
         quote(file) + " -x " + quote(sig) + " -t 'orvane test release'");
-    return slurp(sig);
+    return test_support::read_bytes(sig);
 }
 
 std::filesystem::path SigningKit::write(const std::string& file_name, const std::string& bytes, bool executable) {
-    const auto path = dir_ / file_name;
+    const auto path = dir() / file_name;
     std::ofstream(path, std::ios::binary) << bytes;
     std::filesystem::permissions(path, executable ? std::filesystem::perms(0755) : std::filesystem::perms(0644));
     return path;
-}
-
-std::string slurp(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
 }
 
 std::string base64(const std::string& bytes) {

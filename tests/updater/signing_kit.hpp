@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/temp_dir.hpp"
+
 #include <filesystem>
 #include <string>
 
@@ -8,12 +10,7 @@ namespace orvane::updater::testing {
 // A temporary folder holding minisign key pairs made with the real `minisign` tool.
 class SigningKit {
 public:
-    SigningKit();
-    ~SigningKit();
-    SigningKit(const SigningKit&) = delete;
-    SigningKit& operator=(const SigningKit&) = delete;
-
-    const std::filesystem::path& dir() const { return dir_; }
+    const std::filesystem::path& dir() const { return dir_.path(); }
     // Makes key pair `name`; returns the Base64 of its public-key file, as the configuration holds it.
     std::string make_key(const std::string& name);
     // The .minisig text for `file` signed with key `name`.
@@ -21,10 +18,9 @@ public:
     std::filesystem::path write(const std::string& file_name, const std::string& bytes, bool executable = false);
 
 private:
-    std::filesystem::path dir_;
+    test_support::TempDir dir_{"orvane-updater-test"};
 };
 
-std::string slurp(const std::filesystem::path& file);
 std::string base64(const std::string& bytes);
 std::string base64_decode(const std::string& text);
 

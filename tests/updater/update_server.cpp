@@ -58,11 +58,7 @@ UpdateServer::UpdateServer(const char* cert_env, const char* key_env) {
         }
         res.set_content(body, "application/octet-stream");
     });
-    port_ = server_->bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { server_->listen_after_bind(); });
-    // stop() is ignored until the listening loop runs, so a server ended at once would never stop.
-    while (!server_->is_running())
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    listener_ = std::make_unique<test_support::LoopbackServer>(*server_);
 }
 
 UpdateServer::~UpdateServer() {
@@ -71,8 +67,7 @@ UpdateServer::~UpdateServer() {
         stopping_ = true;
     }
     stopped_.notify_all();
-    server_->stop();
-    thread_.join();
+    listener_->stop();
 }
 
 void UpdateServer::serve(const std::string& path, std::string body) {
@@ -81,7 +76,7 @@ void UpdateServer::serve(const std::string& path, std::string body) {
 }
 
 std::string UpdateServer::url(const std::string& path) const {
-    return "https://127.0.0.1:" + std::to_string(port_) + path;
+    return "https://127.0.0.1:" + std::to_string(listener_->port()) + path;
 }
 
 } // namespace orvane::updater::testing

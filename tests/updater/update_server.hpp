@@ -1,12 +1,13 @@
 #pragma once
 
+#include "support/loopback_server.hpp"
+
 #include <condition_variable>
 #include <httplib.h>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 
 namespace orvane::updater::testing {
 
@@ -22,12 +23,11 @@ public:
 
 private:
     std::unique_ptr<httplib::SSLServer> server_;
-    std::thread thread_;
-    int port_ = 0;
     std::mutex mutex_;
     std::map<std::string, std::string> bodies_;
     std::condition_variable stopped_;
     bool stopping_ = false;
+    std::unique_ptr<test_support::LoopbackServer> listener_;
 };
 
 } // namespace orvane::updater::testing

@@ -15,8 +15,8 @@
 namespace orvane::updater {
 namespace {
 
+using test_support::read_bytes;
 using testing::SigningKit;
-using testing::slurp;
 using testing::UpdateServer;
 
 const std::string old_program = "#!/bin/sh\necho 1.11.0\n";
@@ -142,7 +142,7 @@ TEST_F(Updater, ThePackageDownloadIsBoundedInSizeAndTime) {
             config, update("1.12.0", server.url(bound.path), kit.sign("release", package)), nullptr);
         ASSERT_FALSE(result) << bound.path;
         EXPECT_EQ(result.error(), bound.error) << bound.path;
-        EXPECT_EQ(slurp(config.executable), old_program);
+        EXPECT_EQ(read_bytes(config.executable), old_program);
         EXPECT_EQ(files_beside_executable(), 0u);
     }
 }
@@ -181,7 +181,7 @@ TEST_F(Updater, SignedUpdateReplacesTheExecutableWithProgress) {
     std::vector<DownloadEvent> events;
     ASSERT_TRUE(download_and_install(config, found, [&](const DownloadEvent& e) { events.push_back(e); }));
 
-    EXPECT_EQ(slurp(config.executable), new_program);
+    EXPECT_EQ(read_bytes(config.executable), new_program);
     struct stat st {};
     ASSERT_EQ(::stat(config.executable.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0755u);
@@ -214,7 +214,7 @@ TEST_F(Updater, LegacySignatureAndUnknownLengthAlsoInstall) {
         });
     ASSERT_TRUE(result) << result.error();
     EXPECT_EQ(length, std::nullopt);
-    EXPECT_EQ(slurp(config.executable), new_program);
+    EXPECT_EQ(read_bytes(config.executable), new_program);
 }
 
 TEST_F(Updater, ALinkedExecutableKeepsItsLink) {
@@ -225,7 +225,7 @@ TEST_F(Updater, ALinkedExecutableKeepsItsLink) {
     ASSERT_TRUE(download_and_install(
         config, update("1.12.0", server.url("/orvane-1.12.0"), kit.sign("release", package)), nullptr));
     EXPECT_TRUE(std::filesystem::is_symlink(link));
-    EXPECT_EQ(slurp(real), new_program);
+    EXPECT_EQ(read_bytes(real), new_program);
 }
 
 struct Refusal {
@@ -260,7 +260,7 @@ TEST_P(UpdaterRefuses, AndLeavesTheExecutableAlone) {
                                        [&](const DownloadEvent&) { reported_progress = true; });
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error(), r.error);
-    EXPECT_EQ(slurp(config.executable), old_program);
+    EXPECT_EQ(read_bytes(config.executable), old_program);
     EXPECT_EQ(files_beside_executable(), 0u);
     if (r.path == "http" || r.signer.empty() || r.signer == "other" || r.version != "1.12.0") {
         EXPECT_FALSE(reported_progress) << "refused before downloading";
@@ -312,8 +312,8 @@ protected:
 // The check and the download each reach the release server through the proxy the system's settings name, or
 // straight when those settings exempt it.
 TEST_P(UpdaterProxy, CheckAndDownloadFollowTheSystemSettings) {
-    using bridge::testing::RawHttpServer;
-    RawHttpServer proxy(bridge::testing::tunnel_proxy());
+    using test_support::RawHttpServer;
+    RawHttpServer proxy(test_support::tunnel_proxy());
     clear_proxy_variables();
     for (const auto& [name, value] : GetParam().environment)
         setenv(name, value == "PROXY" ? proxy.url().c_str() : value.c_str(), 1);
@@ -324,7 +324,7 @@ TEST_P(UpdaterProxy, CheckAndDownloadFollowTheSystemSettings) {
     const auto after_check = proxy.requests().size();
     auto installed = download_and_install(config, **found, nullptr);
     ASSERT_TRUE(installed) << installed.error();
-    EXPECT_EQ(slurp(config.executable), new_program);
+    EXPECT_EQ(read_bytes(config.executable), new_program);
 
     const auto requests = proxy.requests();
     const std::string server_authority = server.url("").substr(std::string("https://").size());
@@ -332,7 +332,7 @@ TEST_P(UpdaterProxy, CheckAndDownloadFollowTheSystemSettings) {
     const auto tunnels = [&](std::size_t from, std::size_t to) {
         return std::count_if(requests.begin() + static_cast<std::ptrdiff_t>(from),
                              requests.begin() + static_cast<std::ptrdiff_t>(to),
-                             [&](const std::string& r) { return bridge::testing::request_line(r) == connect; });
+                             [&](const std::string& r) { return test_support::request_line(r) == connect; });
     };
     const long expected = GetParam().through_proxy ? 1 : 0;
     EXPECT_EQ(tunnels(0, after_check), expected) << "the check";

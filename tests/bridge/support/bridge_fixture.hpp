@@ -2,14 +2,23 @@
 
 #include "bridge/commands.hpp"
 #include "private_network.hpp"
-#include "raw_http_server.hpp"
 #include "recording_sink.hpp"
 #include "service_stand_in.hpp"
+#include "support/raw_http_server.hpp"
+#include "support/tunnel_proxy.hpp"
 
 #include <gtest/gtest.h>
 #include <memory>
 
 namespace orvane::bridge::testing {
+
+// The local services and the proxy that the bridge reaches, shared with the other test folders.
+using test_support::closed_port;
+using test_support::proxy_answer;
+using test_support::RawHttpServer;
+using test_support::request_line;
+using test_support::tunnel_proxy;
+using test_support::write_all;
 
 inline constexpr const char* test_token = "tok-5ecret-connector";
 inline const std::string service_base = "https://" ORVANE_SERVICE_HOST;

@@ -1,11 +1,11 @@
 #include "service_stand_in.hpp"
 
 #include "private_network.hpp"
+#include "support/loopback_server.hpp"
 
 #include <algorithm>
 #include <httplib.h>
 #include <stdexcept>
-#include <thread>
 
 namespace orvane::bridge::testing {
 
@@ -57,14 +57,7 @@ ServiceStandIn::ServiceStandIn() {
                 return sink.write(body.data() + offset, body.size() - offset);
             });
     });
-    if (!server_->bind_to_port("127.0.0.1", 443)) {
-        throw std::runtime_error("cannot listen on 127.0.0.1:443");
-    }
-    thread_ = std::thread([this] { server_->listen_after_bind(); });
-    // stop() is ignored until the listening loop runs, so a stand-in ended at once would never stop.
-    while (!server_->is_running()) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    listener_ = std::make_unique<test_support::LoopbackServer>(*server_, 443);
 }
 
 ServiceStandIn::~ServiceStandIn() {
@@ -73,8 +66,7 @@ ServiceStandIn::~ServiceStandIn() {
         stopping_ = true;
     }
     changed_.notify_all();
-    server_->stop();
-    thread_.join();
+    listener_->stop();
 }
 
 void ServiceStandIn::queue_poll_reply(Reply reply) {

@@ -13,6 +13,9 @@
 namespace httplib {
 class SSLServer;
 }
+namespace orvane::test_support {
+class LoopbackServer;
+}
 
 namespace orvane::bridge::testing {
 
@@ -50,7 +53,7 @@ public:
 
 private:
     std::unique_ptr<httplib::SSLServer> server_;
-    std::thread thread_;
+    std::unique_ptr<test_support::LoopbackServer> listener_;
     mutable std::mutex mutex_;
     mutable std::condition_variable changed_;
     std::deque<Reply> replies_;

@@ -1,4 +1,5 @@
 #include "framework/services/platform_choice.hpp"
+#include "support/scoped_env.hpp"
 
 #include <QByteArray>
 #include <gtest/gtest.h>
@@ -41,19 +42,15 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ChoosePlatform, SetsTheEnvironmentOnlyInAWaylandSessionWithXWayland) {
-    const QByteArray saved_display = qgetenv("DISPLAY");
-    qputenv("WAYLAND_DISPLAY", "wayland-0");
-    qputenv("DISPLAY", ":0");
-    qunsetenv("QT_QPA_PLATFORM");
+    const test_support::ScopedEnv wayland("WAYLAND_DISPLAY", "wayland-0");
+    const test_support::ScopedEnv display("DISPLAY", ":0");
+    const test_support::ScopedEnv platform("QT_QPA_PLATFORM", nullptr);
     choose_platform();
     EXPECT_EQ(qgetenv("QT_QPA_PLATFORM"), "xcb");
 
     qputenv("QT_QPA_PLATFORM", "wayland");
     choose_platform();
     EXPECT_EQ(qgetenv("QT_QPA_PLATFORM"), "wayland");
-    qunsetenv("QT_QPA_PLATFORM");
-    qunsetenv("WAYLAND_DISPLAY");
-    saved_display.isNull() ? qunsetenv("DISPLAY") : qputenv("DISPLAY", saved_display);
 }
 
 } // namespace

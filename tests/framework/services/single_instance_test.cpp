@@ -1,6 +1,7 @@
 #include "framework/services/single_instance.hpp"
 #include "launcher/hand_over_message.hpp"
 #include "launcher/socket_path.hpp"
+#include "support/running_copy.hpp"
 
 #include <QDataStream>
 #include <QDir>
@@ -22,7 +23,6 @@
 namespace orvane::framework::services {
 namespace {
 
-const QString app_id = QStringLiteral("app.veldaro.orvane.desktop");
 constexpr uid_t nobody = 65534;
 
 sockaddr_un address_of(const QByteArray& path) {
@@ -51,27 +51,8 @@ template <typename Body> int as_nobody(Body body) {
 }
 
 // The running copy lives on a thread of its own so that the copy under test can block on the hand-over.
-class SingleInstanceTest : public ::testing::Test {
+class SingleInstanceTest : public test_support::RunningCopyTest {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(runtime_dir_.isValid());
-        saved_runtime_dir_ = qgetenv("XDG_RUNTIME_DIR");
-        saved_tmpdir_ = qgetenv("TMPDIR");
-        qputenv("XDG_RUNTIME_DIR", runtime_dir_.path().toLocal8Bit());
-        thread_.start();
-    }
-
-    void TearDown() override {
-        if (primary_ != nullptr) {
-            QMetaObject::invokeMethod(
-                primary_, [p = primary_] { delete p; }, Qt::BlockingQueuedConnection);
-        }
-        thread_.quit();
-        thread_.wait();
-        qputenv("XDG_RUNTIME_DIR", saved_runtime_dir_);
-        saved_tmpdir_.isNull() ? qunsetenv("TMPDIR") : qputenv("TMPDIR", saved_tmpdir_);
-    }
-
     // No runtime folder: the socket goes into a folder of the user's own inside a shared temporary folder.
     void without_runtime_folder() {
         ASSERT_TRUE(shared_tmp_.isValid());
@@ -80,27 +61,7 @@ protected:
         qputenv("TMPDIR", QFile::encodeName(shared_tmp_.path()));
     }
 
-    bool start_primary() {
-        primary_ = new SingleInstance(app_id);
-        primary_->moveToThread(&thread_);
-        QObject::connect(primary_, &SingleInstance::secondInstance, &receiver_, [this](QStringList args, QString cwd) {
-            received_.append({args, cwd});
-        });
-        bool acquired = false;
-        QMetaObject::invokeMethod(
-            primary_, [&] { acquired = primary_->acquire({QStringLiteral("first")}, QStringLiteral("/")); },
-            Qt::BlockingQueuedConnection);
-        return acquired;
-    }
-
-    QTemporaryDir runtime_dir_;
     QTemporaryDir shared_tmp_;
-    QByteArray saved_runtime_dir_;
-    QByteArray saved_tmpdir_;
-    QThread thread_;
-    SingleInstance* primary_ = nullptr;
-    QObject receiver_;
-    QList<std::pair<QStringList, QString>> received_;
 };
 
 TEST_F(SingleInstanceTest, SocketNameComesFromAppIdAndUser) {
@@ -116,13 +77,13 @@ TEST_F(SingleInstanceTest, SecondCopyHandsOverArgumentsAndWorkingDirectory) {
                               QString::fromUtf8("ünïcode arg with spaces")};
     EXPECT_FALSE(second.acquire(args, QStringLiteral("/some/where")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !received_.isEmpty(); }, 5000));
-    EXPECT_EQ(received_.first().first, args);
-    EXPECT_EQ(received_.first().second, QStringLiteral("/some/where"));
+    EXPECT_EQ(received_.first().args, args);
+    EXPECT_EQ(received_.first().cwd, QStringLiteral("/some/where"));
 
     SingleInstance third(app_id);
     EXPECT_FALSE(third.acquire({}, QStringLiteral("/")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return received_.size() == 2; }, 5000));
-    EXPECT_TRUE(received_.last().first.isEmpty());
+    EXPECT_TRUE(received_.last().args.isEmpty());
 }
 
 TEST_F(SingleInstanceTest, AfterReleaseTheNextCopyBecomesPrimary) {
@@ -149,7 +110,7 @@ TEST_F(SingleInstanceTest, StaleSocketOfACrashedCopyDoesNotBlockStartUp) {
     SingleInstance second(app_id);
     EXPECT_FALSE(second.acquire({QStringLiteral("again")}, QStringLiteral("/")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !received_.isEmpty(); }, 5000));
-    EXPECT_EQ(received_.first().first, QStringList{QStringLiteral("again")});
+    EXPECT_EQ(received_.first().args, QStringList{QStringLiteral("again")});
 }
 
 TEST_F(SingleInstanceTest, SocketOfAnotherUserIsNeitherUsedNorReplaced) {
@@ -196,7 +157,7 @@ TEST_F(SingleInstanceTest, MalformedMessagesAreDroppedAndTheServiceKeepsWorking)
     EXPECT_FALSE(second.acquire({QStringLiteral("after garbage")}, QStringLiteral("/")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !received_.isEmpty(); }, 5000));
     EXPECT_EQ(received_.size(), 1);
-    EXPECT_EQ(received_.first().first, QStringList{QStringLiteral("after garbage")});
+    EXPECT_EQ(received_.first().args, QStringList{QStringLiteral("after garbage")});
 }
 
 // A later copy that found this one ending has already put its own socket at the path: the ending copy must leave
@@ -216,9 +177,7 @@ TEST_F(SingleInstanceTest, AnEndingCopyLeavesTheSocketOfTheCopyThatTookItsPlace)
         next, [&] { acquired = next->acquire({QStringLiteral("next")}, QStringLiteral("/")); },
         Qt::BlockingQueuedConnection);
     EXPECT_TRUE(acquired);
-    QMetaObject::invokeMethod(
-        primary_, [p = primary_] { delete p; }, Qt::BlockingQueuedConnection);
-    primary_ = nullptr;
+    end_primary();
 
     SingleInstance later(app_id);
     EXPECT_FALSE(later.acquire({QStringLiteral("later")}, QStringLiteral("/")));
@@ -266,7 +225,7 @@ TEST_F(SingleInstanceTest, WithoutARuntimeFolderAnotherUserCanNeitherPlantNorInt
     SingleInstance second(app_id);
     EXPECT_FALSE(second.acquire({QStringLiteral("orvane://open?code=secret")}, QStringLiteral("/")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !received_.isEmpty(); }, 5000));
-    EXPECT_EQ(received_.first().first, QStringList{QStringLiteral("orvane://open?code=secret")});
+    EXPECT_EQ(received_.first().args, QStringList{QStringLiteral("orvane://open?code=secret")});
 }
 
 // Should the modes ever let another user reach the socket, their connection is dropped unread and unanswered.
@@ -298,7 +257,7 @@ TEST_F(SingleInstanceTest, AConnectionFromAnotherUserIsDropped) {
     EXPECT_FALSE(second.acquire({QStringLiteral("own")}, QStringLiteral("/")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !received_.isEmpty(); }, 5000));
     ASSERT_EQ(received_.size(), 1);
-    EXPECT_EQ(received_.first().first, QStringList{QStringLiteral("own")});
+    EXPECT_EQ(received_.first().args, QStringList{QStringLiteral("own")});
 }
 
 // A folder another user made at the private folder's name is not used: this copy runs on its own.

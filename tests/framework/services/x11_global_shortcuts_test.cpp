@@ -1,4 +1,5 @@
 #include "framework/services/x11_global_shortcuts.hpp"
+#include "support/scoped_env.hpp"
 #include "xvfb_display.hpp"
 
 #include <QProcess>
@@ -99,13 +100,9 @@ TEST_F(GlobalShortcutsTest, RefusesDuplicatesAndForgedIds) {
 }
 
 TEST(GlobalShortcutsWithoutDisplay, RegistrationFails) {
-    const QByteArray saved = qgetenv("DISPLAY");
-    qunsetenv("DISPLAY");
+    const test_support::ScopedEnv no_display("DISPLAY", nullptr);
     X11GlobalShortcuts shortcuts;
     EXPECT_FALSE(shortcuts.register_shortcut(ctrl_shift("KeyZ")).has_value());
-    if (!saved.isNull()) {
-        qputenv("DISPLAY", saved);
-    }
 }
 
 } // namespace

@@ -11,7 +11,7 @@ extern char** environ;
 
 namespace orvane::framework::services::testing {
 
-XvfbDisplay::XvfbDisplay() : saved_display_(qgetenv("DISPLAY")) {
+XvfbDisplay::XvfbDisplay() {
     int fds[2];
     if (::pipe(fds) != 0) {
         return;
@@ -39,7 +39,7 @@ XvfbDisplay::XvfbDisplay() : saved_display_(qgetenv("DISPLAY")) {
     ::close(fds[0]);
     if (!number.empty()) {
         display_ = QStringLiteral(":") + QString::fromStdString(number);
-        qputenv("DISPLAY", display_.toLocal8Bit());
+        display_env_.emplace("DISPLAY", display_.toLocal8Bit().constData());
     }
 }
 
@@ -47,11 +47,6 @@ XvfbDisplay::~XvfbDisplay() {
     if (pid_ > 0) {
         ::kill(pid_, SIGTERM);
         ::waitpid(pid_, nullptr, 0);
-    }
-    if (saved_display_.isNull()) {
-        qunsetenv("DISPLAY");
-    } else {
-        qputenv("DISPLAY", saved_display_);
     }
 }
 

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "support/scoped_env.hpp"
+
 #include <QString>
+#include <optional>
 #include <sys/types.h>
 
 namespace orvane::framework::services::testing {
@@ -19,7 +22,7 @@ public:
 private:
     pid_t pid_ = -1;
     QString display_;
-    QByteArray saved_display_;
+    std::optional<test_support::ScopedEnv> display_env_;
 };
 
 } // namespace orvane::framework::services::testing

@@ -1,11 +1,11 @@
-#include "tunnel_proxy.hpp"
+#include "support/tunnel_proxy.hpp"
 
 #include <netdb.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-namespace orvane::bridge::testing {
+namespace orvane::test_support {
 namespace {
 
 int connect_to(const std::string& authority) {
@@ -73,4 +73,4 @@ RawHttpServer::Responder tunnel_proxy() {
     };
 }
 
-} // namespace orvane::bridge::testing
+} // namespace orvane::test_support

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "raw_http_server.hpp"
+#include "support/raw_http_server.hpp"
 
-namespace orvane::bridge::testing {
+namespace orvane::test_support {
 
 inline constexpr const char* proxy_answer = "answered by the proxy";
 
@@ -13,4 +13,4 @@ RawHttpServer::Responder tunnel_proxy();
 // The first line of a recorded request.
 std::string request_line(const std::string& request);
 
-} // namespace orvane::bridge::testing
+} // namespace orvane::test_support

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-namespace orvane::bridge::testing {
+namespace orvane::test_support {
 
 // A local HTTP service on a random loopback port that records each request's exact bytes and answers with
 // whatever bytes its responder writes, one connection per request.
@@ -51,4 +51,4 @@ private:
 std::uint16_t closed_port();
 bool write_all(int fd, std::string_view bytes);
 
-} // namespace orvane::bridge::testing
+} // namespace orvane::test_support

@@ -1,4 +1,4 @@
-#include "raw_http_server.hpp"
+#include "support/raw_http_server.hpp"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -8,7 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-namespace orvane::bridge::testing {
+namespace orvane::test_support {
 namespace {
 
 int loopback_listener(std::uint16_t& port) {
@@ -134,4 +134,4 @@ std::uint16_t closed_port() {
     return port;
 }
 
-} // namespace orvane::bridge::testing
+} // namespace orvane::test_support

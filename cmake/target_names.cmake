@@ -1,0 +1,38 @@
+# Stops the configuration when a target is named like the file that another target builds. Ninja makes every
+# output's file name a target of its own, and that alias silently wins over the real target of the same name:
+# `cmake --build <dir> --target <name>` would then build the other file only.
+
+function(orvane_collect_targets dir out)
+    get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+    foreach(sub IN LISTS subdirs)
+        orvane_collect_targets(${sub} sub_targets)
+        list(APPEND targets ${sub_targets})
+    endforeach()
+    set(${out} ${targets} PARENT_SCOPE)
+endfunction()
+
+function(orvane_check_target_names)
+    orvane_collect_targets(${PROJECT_SOURCE_DIR} targets)
+    foreach(target IN LISTS targets)
+        get_target_property(type ${target} TYPE)
+        if(NOT type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY)$")
+            continue()
+        endif()
+        get_target_property(name ${target} OUTPUT_NAME)
+        if(NOT name)
+            set(name ${target})
+        endif()
+        if(type STREQUAL "EXECUTABLE")
+            set(file ${name}${CMAKE_EXECUTABLE_SUFFIX})
+        elseif(type STREQUAL "MODULE_LIBRARY")
+            set(file ${CMAKE_SHARED_MODULE_PREFIX}${name}${CMAKE_SHARED_MODULE_SUFFIX})
+        else()
+            set(file ${CMAKE_${type}_PREFIX}${name}${CMAKE_${type}_SUFFIX})
+        endif()
+        if(NOT file STREQUAL target AND file IN_LIST targets)
+            message(FATAL_ERROR "the target ${file} is named like the file that ${target} builds; "
+                                "rename one so that building ${file} cannot build ${target} instead")
+        endif()
+    endforeach()
+endfunction()
