@@ -159,8 +159,8 @@ void Runtime::page_changed(PageBridge& bridge, const std::string& doc) {
 }
 
 void Runtime::page_gone(PageBridge& bridge) {
+    // Its listeners are resources of its pages, and go with them.
     bridge.forget_document();
-    events_.prune(&bridge, std::string());
     if (const auto slot = bridge.window_slot()) {
         drop_pages(slot->label);
     }
