@@ -9,6 +9,7 @@ import sys
 import zlib
 
 from orvane_e2e import x11
+from orvane_e2e.app import CONSOLE_START_URL
 from orvane_e2e.program import START_PATH, run_program_checks
 from orvane_e2e.testing import expect_equal
 
@@ -190,6 +191,47 @@ def check_large_pixels_answer_while_another_page_is_served(program):
     expect_equal(answers, [expected] * 3, "the pixels")
     order = console.evaluate("window.order")
     assert order.index("other page served") < 3, f"the local page's call waited for every answer: {order}"
+    ok(console, "plugin:resources|close", {"rid": rid})
+
+
+def check_a_page_that_leaves_mid_answer_leaves_the_program_answering(program):
+    console, local = program.console_page, program.local_page
+    keep_bytes(console, "pattern", pattern_png(2000, 2000))
+    rid = made_with(console, "plugin:image|from_bytes", "{bytes: window.pattern}")
+    console.evaluate("delete window.pattern; true")
+    # The page goes to another console page as soon as the first piece of its pixels reaches it, as any page of the
+    # console may: it watches its own web channel.
+    later = CONSOLE_START_URL + "&after=pieces"
+    console.evaluate(f"""(() => {{
+        const transport = qt.webChannelTransport;
+        const receive = transport.onmessage;
+        transport.onmessage = (message) => {{
+            receive(message);
+            if (typeof message.data === 'string' && message.data.length > 1000000 && !window.leaving) {{
+                window.leaving = true;
+                sessionStorage.setItem('left', 'mid-answer');
+                location.href = {json.dumps(later)};
+            }}
+        }};
+        window.__ORVANE__.invoke('plugin:image|rgba', {{rid: {rid}}});
+        return true;
+    }})()""")
+    console.wait_for(f"location.href === {json.dumps(later)} && document.readyState === 'complete'"
+                     " && !!window.__ORVANE__", timeout=60)
+    expect_equal(console.evaluate("sessionStorage.getItem('left')"), "mid-answer", "left while pieces arrived")
+
+    # The next page's calls are answered, the next big answer included: the dropped one no longer holds the way.
+    ok(console, "plugin:app|version")
+    ok(local, "plugin:app|version")
+    width, height = 700, 600  # about 5 MiB of JSON: several pieces
+    keep_bytes(console, "pattern", pattern_png(width, height))
+    rid = made_with(console, "plugin:image|from_bytes", "{bytes: window.pattern}")
+    spots = [(0, 0), (699, 0), (0, 599), (333, 444), (699, 599)]
+    answer = console.evaluate(f"""window.__ORVANE__.invoke('plugin:image|rgba', {{rid: {rid}}}).then(bytes =>
+        [bytes.length, {json.dumps(spots)}.map(([x, y]) => bytes.slice((y * {width} + x) * 4, (y * {width} + x) * 4 + 4))])""",
+                              timeout=60)
+    expect_equal(answer, [width * height * 4, [[x % 256, y % 256, (x + y) % 256, 255] for x, y in spots]],
+                 "the next page's pixels")
     ok(console, "plugin:resources|close", {"rid": rid})
 
 

@@ -6,6 +6,8 @@ if (window.__ORVANE__) {
 const doc = Array.from(crypto.getRandomValues(new Uint8Array(16)), (b) => b.toString(16).padStart(2, '0')).join('');
 const calls = new Map();
 const channels = new Map();
+// The pieces so far of each big answer, by call: the call's response brings the last one.
+const pieces = new Map();
 const queue = [];
 let nextId = 1;
 let bridge = null;
@@ -31,11 +33,23 @@ function connect(attempt) {
     new QWebChannel(qt.webChannelTransport, (channel) => {
         bridge = channel.objects.orvane;
         bridge.attach(doc);
+        bridge.piece.connect((d, id, text) => {
+            if (d !== doc || !calls.has(id)) return;
+            const parts = pieces.get(id);
+            if (parts) parts.push(text);
+            else pieces.set(id, [text]);
+        });
         bridge.response.connect((d, id, ok, text) => {
             if (d !== doc) return;
+            const parts = pieces.get(id);
+            pieces.delete(id);
             const call = calls.get(id);
             if (!call) return;
             calls.delete(id);
+            if (parts) {
+                parts.push(text);
+                text = parts.join('');
+            }
             if (!ok || !call.lasting) call.channels.forEach((c) => channels.delete(c));
             let value = null;
             try {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/detail/core/answer_pieces.hpp"
 #include "framework/json.hpp"
 
 #include <QObject>
@@ -25,8 +26,9 @@ public:
     Q_INVOKABLE void attach(const QString& doc);
 
     void answer(const std::string& doc, std::uint64_t callback, bool ok, const Json& value);
-    // An answer already written as JSON text.
-    void answer_text(const std::string& doc, std::uint64_t callback, bool ok, QString json);
+    // An answer already written as JSON text (UTF-8). A big one leaves in pieces, one per turn of the event loop;
+    // `hold` goes once its last piece has left or the page has gone.
+    void answer_text(const std::string& doc, std::uint64_t callback, bool ok, std::string json, AnswerHold hold = {});
     void send(const std::string& doc, std::uint64_t channel, const Json& value);
     std::shared_ptr<WindowSlot> window_slot() const { return slot_.lock(); }
     const std::string& current_doc() const { return current_doc_; }
@@ -35,15 +37,20 @@ public:
 
 signals:
     void response(const QString& doc, double callback, bool ok, const QString& payload);
+    // A piece of a big answer; the call's `response` carries the last piece, and the page joins them.
+    void piece(const QString& doc, double callback, const QString& payload);
     void message(const QString& doc, double channel, const QString& payload);
 
 private:
     // false: not a document id.
     bool enter(const QString& doc);
+    void send_piece();
 
     Runtime& runtime_;
     std::weak_ptr<WindowSlot> slot_;
     std::string current_doc_;
+    AnswerPieces pieces_;
+    bool piece_due_ = false;
 };
 
 QString to_qstring(const Json& value);

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "framework/detail/core/answer_pieces.hpp"
 #include "framework/json.hpp"
 
 #include <QPointer>
-#include <QString>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -19,9 +19,9 @@ struct WindowSlot;
 
 // How a command answers its page: once, ok or not, with a JSON value.
 using Respond = std::function<void(bool ok, Json value)>;
-// The same with the answer already written as JSON text: a big answer is written once, straight into the text
-// that travels to the page, never built as a JSON value first.
-using RespondText = std::function<void(bool ok, QString json)>;
+// The same with the answer already written as JSON text (UTF-8): a big answer is written once, straight into the
+// text that travels to the page, never built as a JSON value first. `hold` goes once the text has left.
+using RespondText = std::function<void(bool ok, std::string json, AnswerHold hold)>;
 
 // One allowed "plugin:<service>|<command>" call from a page, as every facility receives it.
 struct PageCall {

@@ -40,9 +40,9 @@ void Runtime::route(PageBridge& bridge, const std::string& doc, RuntimeMessage m
             guard->answer(doc, callback, ok, value);
         }
     };
-    RespondText respond_text = [this, guard, doc, callback](bool ok, QString json) {
+    RespondText respond_text = [this, guard, doc, callback](bool ok, std::string json, AnswerHold hold) {
         if (guard && !restart_requested_) {
-            guard->answer_text(doc, callback, ok, std::move(json));
+            guard->answer_text(doc, callback, ok, std::move(json), std::move(hold));
         }
     };
     const std::string page_url = slot->host->page()->url().toEncoded().toStdString();

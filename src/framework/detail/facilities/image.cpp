@@ -76,30 +76,32 @@ std::uint64_t json_length_of(const QImage& image) {
 }
 
 // The bytes as a JSON array of numbers, written into a text of exactly `length` characters.
-QString json_array_of(const QImage& image, std::uint64_t length) {
-    QString text(static_cast<qsizetype>(length), Qt::Uninitialized);
-    char16_t* out = reinterpret_cast<char16_t*>(text.data());
-    *out++ = u'[';
-    const std::size_t row = static_cast<std::size_t>(image.width()) * 4;
-    bool first = true;
-    for (int y = 0; y < image.height(); ++y) {
-        const auto* line = image.constScanLine(y);
-        for (std::size_t x = 0; x < row; ++x) {
-            if (!first) {
-                *out++ = u',';
+std::string json_array_of(const QImage& image, std::uint64_t length) {
+    std::string text;
+    text.resize_and_overwrite(static_cast<std::size_t>(length), [&image](char* out, std::size_t size) {
+        *out++ = '[';
+        const std::size_t row = static_cast<std::size_t>(image.width()) * 4;
+        bool first = true;
+        for (int y = 0; y < image.height(); ++y) {
+            const auto* line = image.constScanLine(y);
+            for (std::size_t x = 0; x < row; ++x) {
+                if (!first) {
+                    *out++ = ',';
+                }
+                first = false;
+                const unsigned value = line[x];
+                if (value >= 100) {
+                    *out++ = static_cast<char>('0' + value / 100);
+                }
+                if (value >= 10) {
+                    *out++ = static_cast<char>('0' + value / 10 % 10);
+                }
+                *out++ = static_cast<char>('0' + value % 10);
             }
-            first = false;
-            const unsigned value = line[x];
-            if (value >= 100) {
-                *out++ = static_cast<char16_t>(u'0' + value / 100);
-            }
-            if (value >= 10) {
-                *out++ = static_cast<char16_t>(u'0' + value / 10 % 10);
-            }
-            *out++ = static_cast<char16_t>(u'0' + value % 10);
         }
-    }
-    *out = u']';
+        *out = ']';
+        return size;
+    });
     return text;
 }
 
@@ -186,12 +188,14 @@ void image_rgba(const PageCall& call) {
     }
     auto& worker = call.runtime.facility_state<AnswerWorker>([] { return new AnswerWorker(); });
     worker.run([image = resource->image, respond = call.respond, respond_text = call.respond_text,
-                too_long]() -> std::function<void()> {
+                too_long]() -> AnswerWorker::Deliver {
         const std::uint64_t length = json_length_of(image);
         if (length > kMaxAnswerLength) {
-            return [respond, too_long] { respond(false, Json(too_long)); };
+            return [respond, too_long](AnswerHold) { respond(false, Json(too_long)); };
         }
-        return [respond_text, text = json_array_of(image, length)]() mutable { respond_text(true, std::move(text)); };
+        return [respond_text, text = json_array_of(image, length)](AnswerHold hold) mutable {
+            respond_text(true, std::move(text), std::move(hold));
+        };
     });
 }
 
