@@ -4,6 +4,7 @@ stand-in), file dialogs, the updater's two steps' argument handling, the console
 pages start."""
 
 import os
+import shutil
 import sys
 
 from orvane_e2e import x11
@@ -263,17 +264,27 @@ def check_bad_arguments_are_refused_and_change_nothing(fx):
 
 
 def check_files_are_revealed_in_the_file_manager(fx):
-    picked = os.path.join(HOME, "pick me.txt")
-    with open(picked, "w") as out:
-        out.write("x")
+    # The console reveals only inside the download folder; the program's own page anywhere. The folder goes again:
+    # the download check wants to make it itself.
     recorder = fx.bus.file_manager.recorder
-    for who, page in fx.pages():
-        before = len(recorder.snapshot())
-        expect_equal(ok(page, "plugin:opener|reveal_item_in_dir", {"path": picked}), None, who)
-        ok(page, "plugin:opener|reveal_item_in_dir", {"paths": [picked, HOME]})
-        expect_equal([c["uris"] for c in recorder.snapshot()[before:]],
-                     [["file://" + picked.replace(" ", "%20")], ["file://" + picked.replace(" ", "%20"),
-                                                                 "file://" + HOME]], f"{who}: ShowItems")
+    os.makedirs(DOWNLOADS)
+    try:
+        for who, page in fx.pages():
+            folder = HOME if who == "local" else DOWNLOADS
+            picked, other = (os.path.join(folder, name) for name in ("pick me.txt", "other.txt"))
+            for path in (picked, other):
+                with open(path, "w") as out:
+                    out.write("x")
+            before = len(recorder.snapshot())
+            expect_equal(ok(page, "plugin:opener|reveal_item_in_dir", {"path": picked}), None, who)
+            ok(page, "plugin:opener|reveal_item_in_dir", {"paths": [picked, other]})
+            expect_equal([c["uris"] for c in recorder.snapshot()[before:]],
+                         [["file://" + picked.replace(" ", "%20")],
+                          ["file://" + picked.replace(" ", "%20"), "file://" + other]], f"{who}: ShowItems")
+    finally:
+        shutil.rmtree(DOWNLOADS)
+        for name in ("pick me.txt", "other.txt"):
+            os.remove(os.path.join(HOME, name))
 
 
 def dialog(fx, script_args, title, keys):

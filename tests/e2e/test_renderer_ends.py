@@ -6,6 +6,8 @@ gives way to the program's own page that says it stopped, whose "Try Again" load
 import json
 import sys
 
+import websocket
+
 from orvane_e2e import ui, x11
 from orvane_e2e.app import CONSOLE_ORIGIN, is_local, is_main, is_splash
 from orvane_e2e.program import START_PATH, Program, listen_script
@@ -35,7 +37,8 @@ def back(program, shows, timeout=30.0):
     def fresh():
         try:
             page = page_of(program, shows, 5)
-        except AssertionError:
+        # A target still listed while its old page goes refuses the connection; the new page comes next.
+        except (AssertionError, OSError, websocket.WebSocketException):
             return None
         try:
             if page.evaluate("document.readyState === 'complete' && !!window.__ORVANE__ && !window.__before_end", 5):

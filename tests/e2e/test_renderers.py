@@ -8,6 +8,8 @@ import os
 import signal
 import sys
 
+import websocket
+
 from orvane_e2e import ui, x11
 from orvane_e2e.app import CONSOLE_ORIGIN, is_console, is_local, is_main
 from orvane_e2e.local_service import LocalService
@@ -55,7 +57,8 @@ def back(program, shows, timeout=30.0):
     def fresh():
         try:
             page = program.app.devtools.page(shows, 5, "the page")
-        except AssertionError:
+        # A target still listed while its old page goes refuses the connection; the new page comes next.
+        except (AssertionError, OSError, websocket.WebSocketException):
             return None
         try:
             if page.evaluate("document.readyState === 'complete' && !!window.__ORVANE__ && !window.__before_end", 5):
