@@ -1,7 +1,6 @@
 #include "framework/detail/facilities/notification.hpp"
 
-#include "framework/detail/core/command_args.hpp"
-#include "framework/detail/core/nested_args.hpp"
+#include "framework/detail/core/argument_readers.hpp"
 #include "framework/detail/core/page_bridge.hpp"
 #include "framework/detail/core/page_listener.hpp"
 #include "framework/detail/core/resource_table.hpp"
