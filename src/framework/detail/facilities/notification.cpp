@@ -305,10 +305,11 @@ void delete_channel(const PageCall& call) {
     id ? call.ok() : call.fail(id.error());
 }
 
-using Command = std::function<void(const PageCall&, NotificationCenter&)>;
+// A notification key's handler, given the page's call and the center it works on.
+using CenterHandler = std::function<void(const PageCall&, NotificationCenter&)>;
 
-const std::map<std::string, Command, std::less<>>& commands() {
-    static const std::map<std::string, Command, std::less<>> table{
+const std::map<std::string, CenterHandler, std::less<>>& commands() {
+    static const std::map<std::string, CenterHandler, std::less<>> table{
         {"is_permission_granted",
          [](const PageCall& c, NotificationCenter& n) {
              n.service().available_async([respond = c.respond](bool available) { respond(true, Json(available)); });
