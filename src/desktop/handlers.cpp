@@ -1,3 +1,5 @@
+#include "desktop/handlers.hpp"
+
 #include "desktop/console_routes.hpp"
 #include "desktop/main_window.hpp"
 #include "desktop/setup.hpp"

@@ -5,6 +5,7 @@
 #include "desktop/context_thread.hpp"
 #include "desktop/deep_links.hpp"
 #include "desktop/dispatcher.hpp"
+#include "desktop/handlers.hpp"
 #include "desktop/main_window.hpp"
 #include "desktop/setup.hpp"
 #include "framework/app_builder.hpp"

@@ -2,6 +2,7 @@
 
 #include "config/window_builder.hpp"
 #include "desktop/deep_links.hpp"
+#include "desktop/handlers.hpp"
 #include "framework/startup_trace.hpp"
 #include "shell/tray_menu.hpp"
 #include "shell/window_settings.hpp"

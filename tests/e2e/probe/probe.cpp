@@ -1,6 +1,6 @@
 // A minimal web-view program with a tray icon: proves the sandbox (names, TLS trust, DevTools, tray host)
 // without the product, and exercises the tray service against a real tray host.
-#include "framework/services/tray.hpp"
+#include "framework/services/tray_icon.hpp"
 
 #include <QApplication>
 #include <QTextStream>

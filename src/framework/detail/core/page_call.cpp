@@ -1,6 +1,6 @@
 #include "framework/detail/core/page_call.hpp"
 
-#include "framework/detail/core/command_args.hpp"
+#include "framework/detail/core/argument_readers.hpp"
 #include "framework/detail/core/page_bridge.hpp"
 #include "framework/detail/core/runtime.hpp"
 #include "framework/detail/core/scope.hpp"

@@ -6,7 +6,7 @@
 #include "framework/detail/core/shortcut_keys.hpp"
 #include "framework/services/deep_link.hpp"
 #include "framework/services/global_shortcuts.hpp"
-#include "framework/services/tray.hpp"
+#include "framework/services/tray_icon.hpp"
 
 #include <QIcon>
 

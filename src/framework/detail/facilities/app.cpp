@@ -1,5 +1,5 @@
 #include "base/package_owner.hpp"
-#include "framework/detail/core/command_args.hpp"
+#include "framework/detail/core/argument_readers.hpp"
 #include "framework/detail/core/page_call.hpp"
 #include "framework/detail/core/page_listener.hpp"
 #include "framework/detail/core/resource_table.hpp"

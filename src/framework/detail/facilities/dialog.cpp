@@ -1,5 +1,4 @@
-#include "framework/detail/core/command_args.hpp"
-#include "framework/detail/core/nested_args.hpp"
+#include "framework/detail/core/argument_readers.hpp"
 #include "framework/detail/core/runtime.hpp"
 #include "framework/detail/core/window_host.hpp"
 #include "framework/detail/facilities/facilities.hpp"

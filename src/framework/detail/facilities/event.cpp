@@ -1,4 +1,4 @@
-#include "framework/detail/core/command_args.hpp"
+#include "framework/detail/core/argument_readers.hpp"
 #include "framework/detail/core/event_hub.hpp"
 #include "framework/detail/core/page_listener.hpp"
 #include "framework/detail/core/resource_table.hpp"

@@ -4,7 +4,7 @@
 
 namespace orvane::framework::detail {
 
-// Each facility's keys, one row each; found by the service name the key carries.
+// Each facility's keys, one row each; found by the facility name the key carries.
 CommandTable app_commands();
 CommandTable deep_link_commands();
 CommandTable dialog_commands();
@@ -19,7 +19,7 @@ CommandTable tray_commands();
 CommandTable updater_commands();
 CommandTable webview_commands();
 CommandTable window_commands();
-// The window service's monitor, cursor, theme and mobile-only queries (in the window facility's folder).
+// The window facility's monitor, cursor, theme and mobile-only queries (in the window facility's folder).
 CommandTable monitor_commands();
 
 // Every framework command of this program.

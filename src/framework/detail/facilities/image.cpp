@@ -1,9 +1,8 @@
 #include "framework/detail/facilities/image.hpp"
 
 #include "framework/detail/core/answer_worker.hpp"
-#include "framework/detail/core/command_args.hpp"
+#include "framework/detail/core/argument_readers.hpp"
 #include "framework/detail/core/runtime.hpp"
-#include "framework/detail/core/typed_args.hpp"
 #include "framework/detail/core/window_host.hpp"
 #include "framework/detail/facilities/facilities.hpp"
 #include "framework/page_origin.hpp"

@@ -1,7 +1,6 @@
 #include "framework/detail/facilities/notification.hpp"
 
-#include "framework/detail/core/command_args.hpp"
-#include "framework/detail/core/nested_args.hpp"
+#include "framework/detail/core/argument_readers.hpp"
 #include "framework/detail/core/page_bridge.hpp"
 #include "framework/detail/core/page_listener.hpp"
 #include "framework/detail/core/resource_table.hpp"
@@ -306,10 +305,11 @@ void delete_channel(const PageCall& call) {
     id ? call.ok() : call.fail(id.error());
 }
 
-using Command = std::function<void(const PageCall&, NotificationCenter&)>;
+// A notification key's handler, given the page's call and the center it works on.
+using CenterHandler = std::function<void(const PageCall&, NotificationCenter&)>;
 
-const std::map<std::string, Command, std::less<>>& commands() {
-    static const std::map<std::string, Command, std::less<>> table{
+const std::map<std::string, CenterHandler, std::less<>>& commands() {
+    static const std::map<std::string, CenterHandler, std::less<>> table{
         {"is_permission_granted",
          [](const PageCall& c, NotificationCenter& n) {
              n.service().available_async([respond = c.respond](bool available) { respond(true, Json(available)); });

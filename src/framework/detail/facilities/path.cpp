@@ -1,8 +1,7 @@
 #include "base/xdg.hpp"
-#include "framework/detail/core/command_args.hpp"
+#include "framework/detail/core/argument_readers.hpp"
 #include "framework/detail/core/page_call.hpp"
 #include "framework/detail/core/runtime.hpp"
-#include "framework/detail/core/typed_args.hpp"
 #include "framework/detail/facilities/facilities.hpp"
 
 #include <QCoreApplication>

@@ -1,4 +1,4 @@
-#include "framework/detail/core/command_args.hpp"
+#include "framework/detail/core/argument_readers.hpp"
 #include "framework/detail/core/resource_table.hpp"
 #include "framework/detail/core/runtime.hpp"
 #include "framework/detail/facilities/facilities.hpp"

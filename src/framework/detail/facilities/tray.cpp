@@ -1,6 +1,5 @@
-#include "framework/detail/core/command_args.hpp"
+#include "framework/detail/core/argument_readers.hpp"
 #include "framework/detail/core/runtime.hpp"
-#include "framework/detail/core/typed_args.hpp"
 #include "framework/detail/facilities/facilities.hpp"
 #include "framework/detail/facilities/image.hpp"
 #include "framework/detail/facilities/menu/menu_model.hpp"

@@ -1,4 +1,4 @@
-#include "framework/detail/core/command_args.hpp"
+#include "framework/detail/core/argument_readers.hpp"
 #include "framework/detail/core/page_bridge.hpp"
 #include "framework/detail/core/resource_table.hpp"
 #include "framework/detail/core/runtime.hpp"

@@ -1,4 +1,4 @@
-#include "framework/services/tray.hpp"
+#include "framework/services/tray_icon.hpp"
 
 #include <QAction>
 #include <QApplication>

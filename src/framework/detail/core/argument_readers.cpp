@@ -1,11 +1,67 @@
-#include "framework/detail/core/typed_args.hpp"
-
-#include "framework/detail/core/command_args.hpp"
+#include "framework/detail/core/argument_readers.hpp"
 
 #include <algorithm>
 #include <limits>
 
 namespace orvane::framework::detail {
+
+std::string missing_key(const char* key) {
+    return std::string("missing required key ") + key;
+}
+
+std::string wrong_type(const char* key, const char* expected) {
+    return std::string("invalid type for key ") + key + ": expected " + expected;
+}
+
+std::expected<std::string, std::string> string_arg(const Json& args, const char* key) {
+    const auto found = args.find(key);
+    if (found == args.end()) {
+        return std::unexpected(missing_key(key));
+    }
+    if (!found->is_string()) {
+        return std::unexpected(wrong_type(key, "a string"));
+    }
+    return found->get<std::string>();
+}
+
+std::expected<std::optional<std::string>, std::string> optional_string_arg(const Json& args, const char* key) {
+    const auto found = args.find(key);
+    if (found == args.end() || found->is_null()) {
+        return std::nullopt;
+    }
+    if (!found->is_string()) {
+        return std::unexpected(wrong_type(key, "a string"));
+    }
+    return found->get<std::string>();
+}
+
+std::expected<std::uint64_t, std::string> id_arg(const Json& args, const char* key) {
+    const auto found = args.find(key);
+    if (found == args.end()) {
+        return std::unexpected(missing_key(key));
+    }
+    if (!found->is_number_unsigned()) {
+        return std::unexpected(wrong_type(key, "a non-negative integer"));
+    }
+    return found->get<std::uint64_t>();
+}
+
+std::expected<std::uint64_t, std::string> channel_arg(const Json& args, const char* key) {
+    const auto found = args.find(key);
+    if (found == args.end()) {
+        return std::unexpected(missing_key(key));
+    }
+    if (found->is_number_unsigned()) {
+        return found->get<std::uint64_t>();
+    }
+    if (found->is_object()) {
+        const auto channel = found->find("__channel");
+        if (channel != found->end() && channel->is_number_unsigned()) {
+            return channel->get<std::uint64_t>();
+        }
+    }
+    return std::unexpected(wrong_type(key, "a callback channel"));
+}
 
 std::expected<bool, std::string> bool_arg(const Json& args, const char* key) {
     const auto found = args.find(key);
@@ -87,6 +143,22 @@ std::expected<Json, std::string> any_arg(const Json& args, const char* key) {
         return std::unexpected(missing_key(key));
     }
     return *found;
+}
+
+std::string wrong_type(const std::string& key, const char* expected) {
+    return "invalid type for key " + key + ": expected " + expected;
+}
+
+std::expected<std::optional<std::string>, std::string> optional_string_at(const Json& object, const char* key,
+                                                                          const std::string& path) {
+    const auto found = object.find(key);
+    if (found == object.end() || found->is_null()) {
+        return std::nullopt;
+    }
+    if (!found->is_string()) {
+        return std::unexpected(wrong_type(path + key, "a string"));
+    }
+    return found->get<std::string>();
 }
 
 } // namespace orvane::framework::detail
