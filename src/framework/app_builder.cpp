@@ -103,7 +103,8 @@ std::filesystem::path restart_target(const std::filesystem::path& executable) {
 }
 
 bool has_single_instance(const detail::Handlers& handlers) {
-    return std::ranges::any_of(handlers.plugins, [](const Plugin& p) { return p.name == "single-instance"; });
+    return std::ranges::any_of(handlers.services,
+                               [](const detail::ServiceStart& service) { return service.name == "single-instance"; });
 }
 
 // Owns the application for its whole life; returns once it and its web engine are gone.
@@ -124,7 +125,11 @@ std::expected<int, std::string> run_event_loop(AppContext context, detail::Handl
 
     handlers.commands = detail::framework_commands();
     auto runtime = std::make_unique<detail::Runtime>(std::move(context), std::move(handlers), args.list);
-    const auto primary = runtime->init_plugins(std::move(instance));
+    if (instance) {
+        // The single-instance service starts from the name it already holds.
+        runtime->facility_state<services::SingleInstance>([&instance] { return std::move(instance); });
+    }
+    const auto primary = runtime->start_services();
     if (!primary) {
         return std::unexpected(primary.error());
     }
@@ -168,7 +173,7 @@ AppBuilder& AppBuilder::manage_any(std::type_index type, std::shared_ptr<void> v
 }
 
 AppBuilder& AppBuilder::plugin(Plugin plugin) {
-    impl_->handlers.plugins.push_back(std::move(plugin));
+    impl_->handlers.services.push_back({std::move(plugin.name), std::move(plugin.start)});
     return *this;
 }
 

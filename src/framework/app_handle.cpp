@@ -1,7 +1,10 @@
 #include "framework/app_handle.hpp"
 
 #include "framework/detail/core/runtime.hpp"
+#include "framework/detail/core/service_adapters.hpp"
 #include "framework/detail/core/window_host.hpp"
+#include "framework/services/deep_link.hpp"
+#include "framework/services/global_shortcuts.hpp"
 
 #include <mutex>
 
@@ -91,12 +94,36 @@ const std::optional<Image>& AppHandle::default_window_icon() const {
     return runtime_->context().default_window_icon;
 }
 
+namespace {
+
+// The handles the application gets onto the services, made on first use.
+struct ShortcutsHandle {
+    std::unique_ptr<GlobalShortcuts> shortcuts;
+};
+struct DeepLinkHandle {
+    std::unique_ptr<DeepLink> deep_link;
+};
+
+} // namespace
+
 GlobalShortcuts& AppHandle::shortcuts() {
-    return runtime_->shortcuts();
+    auto& runtime = *runtime_;
+    return *runtime
+                .facility_state<ShortcutsHandle>([&runtime] {
+                    return std::make_unique<ShortcutsHandle>(
+                        detail::make_shortcuts(runtime.find_state<services::GlobalShortcuts>()));
+                })
+                .shortcuts;
 }
 
 DeepLink& AppHandle::deep_link() {
-    return runtime_->deep_link();
+    auto& runtime = *runtime_;
+    return *runtime
+                .facility_state<DeepLinkHandle>([&runtime] {
+                    return std::make_unique<DeepLinkHandle>(
+                        detail::make_deep_link(runtime, runtime.find_state<services::DeepLinkService>()));
+                })
+                .deep_link;
 }
 
 const AppContext& AppHandle::config() const {

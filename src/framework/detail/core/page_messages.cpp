@@ -1,4 +1,4 @@
-#include "framework/detail/core/dispatch.hpp"
+#include "framework/detail/core/command_runner.hpp"
 #include "framework/detail/core/page_bridge.hpp"
 #include "framework/detail/core/runtime.hpp"
 #include "framework/detail/core/scope.hpp"
