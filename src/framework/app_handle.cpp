@@ -1,7 +1,7 @@
 #include "framework/app_handle.hpp"
 
+#include "framework/detail/adapters/service_adapters.hpp"
 #include "framework/detail/core/runtime.hpp"
-#include "framework/detail/core/service_adapters.hpp"
 #include "framework/detail/core/window_host.hpp"
 #include "framework/services/deep_link.hpp"
 #include "framework/services/global_shortcuts.hpp"
@@ -40,7 +40,11 @@ std::vector<std::shared_ptr<Window>> AppHandle::windows() const {
 }
 
 std::expected<std::shared_ptr<Window>, std::string> AppHandle::build_window(WindowConfig config) {
-    return runtime_->build_window(std::move(config));
+    auto slot = runtime_->build_window(std::move(config));
+    if (!slot) {
+        return std::unexpected(slot.error());
+    }
+    return std::make_shared<Window>(*slot);
 }
 
 void AppHandle::emit(const std::string& event, Json payload) {
@@ -83,7 +87,18 @@ std::shared_ptr<void> AppHandle::state_any(std::type_index type) const {
 }
 
 std::expected<std::shared_ptr<Tray>, std::string> AppHandle::build_tray(TrayConfig config) {
-    return runtime_->build_tray(std::move(config));
+    if (config.id.empty()) {
+        return std::unexpected("a tray icon id must not be empty");
+    }
+    if (runtime_->tray_by_id(config.id)) {
+        return std::unexpected("a tray icon with id `" + config.id + "` already exists");
+    }
+    auto tray = detail::make_tray(*this, std::move(config));
+    if (!tray) {
+        return std::unexpected(tray.error());
+    }
+    runtime_->add_tray(*tray);
+    return *tray;
 }
 
 std::shared_ptr<Tray> AppHandle::tray_by_id(const std::string& id) const {

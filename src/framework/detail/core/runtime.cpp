@@ -3,7 +3,6 @@
 #include "framework/detail/core/asset_scheme.hpp"
 #include "framework/detail/core/page_bridge.hpp"
 #include "framework/detail/core/page_script.hpp"
-#include "framework/detail/core/service_adapters.hpp"
 #include "framework/detail/core/window_host.hpp"
 #include "framework/detail/download_saver.hpp"
 #include "framework/page_origin.hpp"
@@ -23,13 +22,9 @@ namespace orvane::framework::detail {
 
 Runtime::Runtime(AppContext context, Handlers handlers, QStringList args)
     : context_(std::move(context)), handlers_(std::move(handlers)), commands_(handlers_.commands),
-      args_(std::move(args)) {
-    AppHandle::set_live(this);
-}
+      args_(std::move(args)) {}
 
 Runtime::~Runtime() {
-    // First of all: threads that outlive the event loop (the bridge daemon) must stop reaching this object.
-    AppHandle::set_live(nullptr);
     shut_down();
 }
 
@@ -103,7 +98,7 @@ QWebEngineProfile* Runtime::profile_for(const std::optional<std::string>& user_a
     return profile;
 }
 
-std::expected<std::shared_ptr<Window>, std::string> Runtime::build_window(WindowConfig config) {
+std::expected<std::shared_ptr<WindowSlot>, std::string> Runtime::build_window(WindowConfig config) {
     if (config.label.empty()) {
         return std::unexpected("a window label must not be empty");
     }
@@ -146,13 +141,12 @@ std::expected<std::shared_ptr<Window>, std::string> Runtime::build_window(Window
             host->activateWindow();
         }
     }
-    return std::make_shared<Window>(slot);
+    return slot;
 }
 
 void Runtime::window_event(const std::shared_ptr<WindowSlot>& slot, WindowEvent& event) {
     if (handlers_.window_event) {
-        Window window(slot);
-        handlers_.window_event(window, event);
+        handlers_.window_event(slot, event);
     }
 }
 
@@ -182,9 +176,7 @@ void Runtime::page_stopped(WindowHost& host) {
     }
     for (const auto& slot : windows_) {
         if (slot->host.data() == &host) {
-            AppHandle app = handle();
-            Window window(slot);
-            host.page_stopped_handler()(app, window);
+            handlers_.page_stopped(*this, host.page_stopped_handler(), slot);
             return;
         }
     }
@@ -200,9 +192,9 @@ void Runtime::page_loaded(WindowHost& host, bool finished, const std::string& ur
     }
     for (const auto& slot : windows_) {
         if (slot->host.data() == &host) {
-            Window window(slot);
-            host.page_load_handler()(
-                window, PageLoadEvent{finished ? PageLoadEvent::Kind::Finished : PageLoadEvent::Kind::Started, url});
+            handlers_.page_load(
+                host.page_load_handler(), slot,
+                PageLoadEvent{finished ? PageLoadEvent::Kind::Finished : PageLoadEvent::Kind::Started, url});
             return;
         }
     }
@@ -217,19 +209,9 @@ void Runtime::post_emit(std::string event, Json payload, Audience audience) {
         Qt::QueuedConnection);
 }
 
-std::expected<std::shared_ptr<Tray>, std::string> Runtime::build_tray(TrayConfig config) {
-    if (config.id.empty()) {
-        return std::unexpected("a tray icon id must not be empty");
-    }
-    if (trays_.contains(config.id)) {
-        return std::unexpected("a tray icon with id `" + config.id + "` already exists");
-    }
-    auto tray = make_tray(handle(), std::move(config));
-    if (!tray) {
-        return std::unexpected(tray.error());
-    }
-    trays_.emplace((*tray)->id(), *tray);
-    return *tray;
+bool Runtime::add_tray(std::shared_ptr<Tray> tray) {
+    const std::string id = tray->id();
+    return trays_.emplace(id, std::move(tray)).second;
 }
 
 std::shared_ptr<Tray> Runtime::tray_by_id(const std::string& id) const {

@@ -1,16 +1,17 @@
 #pragma once
 
 #include "framework/app_context.hpp"
-#include "framework/app_handle.hpp"
-#include "framework/app_handlers.hpp"
 #include "framework/detail/core/command.hpp"
 #include "framework/detail/core/command_runner.hpp"
 #include "framework/detail/core/event_hub.hpp"
+#include "framework/detail/core/page_call.hpp"
 #include "framework/detail/core/resource_table.hpp"
 #include "framework/detail/core/service_start.hpp"
 #include "framework/detail/core/window_slot.hpp"
-#include "framework/invoke.hpp"
 #include "framework/runtime_message.hpp"
+#include "framework/tray.hpp"
+#include "framework/window_config.hpp"
+#include "framework/window_event.hpp"
 
 #include <QObject>
 #include <QPointer>
@@ -35,10 +36,16 @@ class AssetSchemeHandler;
 class DownloadSaver;
 class PageBridge;
 
+// What the application gave, called through adapters of the public layer: the core makes no handle of its own.
 struct Handlers {
-    InvokeHandler invoke;
-    SetupHandler setup;
-    WindowEventHandler window_event;
+    // A command of the application's own (no "plugin:" prefix) from the window `caller`, answered through `respond`.
+    // Without it, every such command is unknown.
+    std::function<void(Runtime&, const std::shared_ptr<WindowSlot>& caller, RuntimeMessage, const Respond& respond)>
+        app_command;
+    std::function<void(const std::shared_ptr<WindowSlot>&, WindowEvent&)> window_event;
+    // Call the page handlers a window was built with on that window.
+    std::function<void(const PageLoadHandler&, const std::shared_ptr<WindowSlot>&, const PageLoadEvent&)> page_load;
+    std::function<void(Runtime&, const PageStoppedHandler&, const std::shared_ptr<WindowSlot>&)> page_stopped;
     // The services the program registered, in registration order.
     std::vector<ServiceStart> services;
     // The framework commands pages may call, one row per key.
@@ -55,7 +62,6 @@ public:
     Runtime(AppContext context, Handlers handlers, QStringList args);
     ~Runtime() override;
 
-    AppHandle handle() { return AppHandle(this); }
     const AppContext& context() const { return context_; }
     const Handlers& handlers() const { return handlers_; }
     const QStringList& args() const { return args_; }
@@ -64,7 +70,7 @@ public:
     std::expected<bool, std::string> start_services();
     bool has_service(std::string_view name) const;
 
-    std::expected<std::shared_ptr<Window>, std::string> build_window(WindowConfig config);
+    std::expected<std::shared_ptr<WindowSlot>, std::string> build_window(WindowConfig config);
     std::shared_ptr<WindowSlot> find_window(const std::string& label) const;
     std::vector<std::shared_ptr<WindowSlot>> window_slots() const { return windows_; }
     void window_event(const std::shared_ptr<WindowSlot>& slot, WindowEvent& event);
@@ -85,7 +91,8 @@ public:
     // A window gave up loading its page again; its `on_page_stopped` hears of it.
     void page_stopped(WindowHost& host);
 
-    std::expected<std::shared_ptr<Tray>, std::string> build_tray(TrayConfig config);
+    // false: the id is taken.
+    bool add_tray(std::shared_ptr<Tray> tray);
     std::shared_ptr<Tray> tray_by_id(const std::string& id) const;
     // What a service keeps (its own type), made on first use. Shut-down drops the states in the reverse order of
     // their making, so a state goes before the states it was made from.
