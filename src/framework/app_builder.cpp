@@ -1,12 +1,15 @@
 #include "framework/app_builder.hpp"
 
+#include "framework/app_handle.hpp"
 #include "framework/detail/core/asset_scheme.hpp"
 #include "framework/detail/core/image_icon.hpp"
 #include "framework/detail/core/runtime.hpp"
 #include "framework/detail/facilities/facilities.hpp"
+#include "framework/invoke.hpp"
 #include "framework/services/remote_debugging.hpp"
 #include "framework/services/single_instance.hpp"
 #include "framework/startup_trace.hpp"
+#include "framework/window.hpp"
 #include "launcher/program_layout.hpp"
 
 #include <QApplication>
@@ -17,6 +20,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <unistd.h>
 
 namespace orvane::framework {
@@ -103,12 +107,37 @@ std::filesystem::path restart_target(const std::filesystem::path& executable) {
 }
 
 bool has_single_instance(const detail::Handlers& handlers) {
-    return std::ranges::any_of(handlers.plugins, [](const Plugin& p) { return p.name == "single-instance"; });
+    return std::ranges::any_of(handlers.services,
+                               [](const detail::ServiceStart& service) { return service.name == "single-instance"; });
 }
 
 // Owns the application for its whole life; returns once it and its web engine are gone.
-std::expected<int, std::string> run_event_loop(AppContext context, detail::Handlers handlers, ProcessArgs& args,
-                                               std::unique_ptr<services::SingleInstance> instance,
+// Calls the application's handlers on the handles it knows, for the core that knows only window slots.
+void adapt_window_handlers(detail::Handlers& handlers) {
+    handlers.page_load = [](const PageLoadHandler& handler, const std::shared_ptr<detail::WindowSlot>& slot,
+                            const PageLoadEvent& event) {
+        Window window(slot);
+        handler(window, event);
+    };
+    handlers.page_stopped = [](detail::Runtime& runtime, const PageStoppedHandler& handler,
+                               const std::shared_ptr<detail::WindowSlot>& slot) {
+        AppHandle app(&runtime);
+        Window window(slot);
+        handler(app, window);
+    };
+}
+
+// While it lives, AppHandle::emit() reaches the runtime; it goes first of all, so threads that outlive the event
+// loop (the bridge daemon) stop reaching the runtime before it goes.
+struct LiveRuntime {
+    explicit LiveRuntime(detail::Runtime* runtime) { AppHandle::set_live(runtime); }
+    ~LiveRuntime() { AppHandle::set_live(nullptr); }
+    LiveRuntime(const LiveRuntime&) = delete;
+    LiveRuntime& operator=(const LiveRuntime&) = delete;
+};
+
+std::expected<int, std::string> run_event_loop(AppContext context, detail::Handlers handlers, SetupHandler setup,
+                                               ProcessArgs& args, std::unique_ptr<services::SingleInstance> instance,
                                                PlatformFailure on_failure, bool& restart) {
     detail::register_app_scheme();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
@@ -123,8 +152,14 @@ std::expected<int, std::string> run_event_loop(AppContext context, detail::Handl
     }
 
     handlers.commands = detail::framework_commands();
+    adapt_window_handlers(handlers);
     auto runtime = std::make_unique<detail::Runtime>(std::move(context), std::move(handlers), args.list);
-    const auto primary = runtime->init_plugins(std::move(instance));
+    std::optional<LiveRuntime> live(std::in_place, runtime.get());
+    if (instance) {
+        // The single-instance service starts from the name it already holds.
+        runtime->facility_state<services::SingleInstance>([&instance] { return std::move(instance); });
+    }
+    const auto primary = runtime->start_services();
     if (!primary) {
         return std::unexpected(primary.error());
     }
@@ -138,16 +173,17 @@ std::expected<int, std::string> run_event_loop(AppContext context, detail::Handl
         }
     }
     startup_mark("configured windows built");
-    if (runtime->handlers().setup) {
-        AppHandle app = runtime->handle();
-        if (auto setup = runtime->handlers().setup(app); !setup) {
-            return std::unexpected("Failed to setup app: " + setup.error());
+    if (setup) {
+        AppHandle app(runtime.get());
+        if (auto done = setup(app); !done) {
+            return std::unexpected("Failed to setup app: " + done.error());
         }
     }
     startup_mark("setup done");
     QTimer::singleShot(0, [] { startup_mark("event loop running"); });
     const int code = QApplication::exec();
     restart = runtime->restart_requested();
+    live.reset();
     runtime.reset();
     return code;
 }
@@ -156,6 +192,7 @@ std::expected<int, std::string> run_event_loop(AppContext context, detail::Handl
 
 struct AppBuilder::Impl {
     detail::Handlers handlers;
+    SetupHandler setup;
     PlatformFailure on_platform_failure;
 };
 
@@ -168,22 +205,38 @@ AppBuilder& AppBuilder::manage_any(std::type_index type, std::shared_ptr<void> v
 }
 
 AppBuilder& AppBuilder::plugin(Plugin plugin) {
-    impl_->handlers.plugins.push_back(std::move(plugin));
+    impl_->handlers.services.push_back({std::move(plugin.name), std::move(plugin.start)});
     return *this;
 }
 
 AppBuilder& AppBuilder::invoke_handler(InvokeHandler handler) {
-    impl_->handlers.invoke = std::move(handler);
+    impl_->handlers.app_command =
+        [handler = std::move(handler)](detail::Runtime& runtime, const std::shared_ptr<detail::WindowSlot>& caller,
+                                       RuntimeMessage message, const detail::Respond& respond) {
+            AppHandle app(&runtime);
+            Invoke invoke(message.cmd, message.bytes_payload ? Json() : std::move(message.payload),
+                          message.bytes_payload, std::make_shared<Window>(caller), app, respond);
+            const bool known = handler && handler(invoke);
+            if (!known && !invoke.answered()) {
+                invoke.reject("Command " + message.cmd + " not found");
+            }
+        };
     return *this;
 }
 
 AppBuilder& AppBuilder::setup(SetupHandler handler) {
-    impl_->handlers.setup = std::move(handler);
+    impl_->setup = std::move(handler);
     return *this;
 }
 
 AppBuilder& AppBuilder::on_window_event(WindowEventHandler handler) {
-    impl_->handlers.window_event = std::move(handler);
+    impl_->handlers.window_event = [handler = std::move(handler)](const std::shared_ptr<detail::WindowSlot>& slot,
+                                                                  WindowEvent& event) {
+        if (handler) {
+            Window window(slot);
+            handler(window, event);
+        }
+    };
     return *this;
 }
 
@@ -217,8 +270,8 @@ std::expected<int, std::string> AppBuilder::run(AppContext context) {
     }
 
     bool restart = false;
-    const auto code = run_event_loop(std::move(context), std::move(impl_->handlers), args, std::move(instance),
-                                     std::move(impl_->on_platform_failure), restart);
+    const auto code = run_event_loop(std::move(context), std::move(impl_->handlers), std::move(impl_->setup), args,
+                                     std::move(instance), std::move(impl_->on_platform_failure), restart);
     if (!code || !restart) {
         return code;
     }

@@ -1,7 +1,10 @@
 #include "framework/app_handle.hpp"
 
+#include "framework/detail/adapters/service_adapters.hpp"
 #include "framework/detail/core/runtime.hpp"
 #include "framework/detail/core/window_host.hpp"
+#include "framework/services/deep_link.hpp"
+#include "framework/services/global_shortcuts.hpp"
 
 #include <mutex>
 
@@ -37,7 +40,11 @@ std::vector<std::shared_ptr<Window>> AppHandle::windows() const {
 }
 
 std::expected<std::shared_ptr<Window>, std::string> AppHandle::build_window(WindowConfig config) {
-    return runtime_->build_window(std::move(config));
+    auto slot = runtime_->build_window(std::move(config));
+    if (!slot) {
+        return std::unexpected(slot.error());
+    }
+    return std::make_shared<Window>(*slot);
 }
 
 void AppHandle::emit(const std::string& event, Json payload) {
@@ -80,7 +87,18 @@ std::shared_ptr<void> AppHandle::state_any(std::type_index type) const {
 }
 
 std::expected<std::shared_ptr<Tray>, std::string> AppHandle::build_tray(TrayConfig config) {
-    return runtime_->build_tray(std::move(config));
+    if (config.id.empty()) {
+        return std::unexpected("a tray icon id must not be empty");
+    }
+    if (runtime_->tray_by_id(config.id)) {
+        return std::unexpected("a tray icon with id `" + config.id + "` already exists");
+    }
+    auto tray = detail::make_tray(*this, std::move(config));
+    if (!tray) {
+        return std::unexpected(tray.error());
+    }
+    runtime_->add_tray(*tray);
+    return *tray;
 }
 
 std::shared_ptr<Tray> AppHandle::tray_by_id(const std::string& id) const {
@@ -91,12 +109,36 @@ const std::optional<Image>& AppHandle::default_window_icon() const {
     return runtime_->context().default_window_icon;
 }
 
+namespace {
+
+// The handles the application gets onto the services, made on first use.
+struct ShortcutsHandle {
+    std::unique_ptr<GlobalShortcuts> shortcuts;
+};
+struct DeepLinkHandle {
+    std::unique_ptr<DeepLink> deep_link;
+};
+
+} // namespace
+
 GlobalShortcuts& AppHandle::shortcuts() {
-    return runtime_->shortcuts();
+    auto& runtime = *runtime_;
+    return *runtime
+                .facility_state<ShortcutsHandle>([&runtime] {
+                    return std::make_unique<ShortcutsHandle>(
+                        detail::make_shortcuts(runtime.find_state<services::GlobalShortcuts>()));
+                })
+                .shortcuts;
 }
 
 DeepLink& AppHandle::deep_link() {
-    return runtime_->deep_link();
+    auto& runtime = *runtime_;
+    return *runtime
+                .facility_state<DeepLinkHandle>([&runtime] {
+                    return std::make_unique<DeepLinkHandle>(
+                        detail::make_deep_link(runtime, runtime.find_state<services::DeepLinkService>()));
+                })
+                .deep_link;
 }
 
 const AppContext& AppHandle::config() const {

@@ -2,6 +2,7 @@
 
 #include "framework/shortcut.hpp"
 
+#include <expected>
 #include <functional>
 #include <string>
 #include <vector>
@@ -10,14 +11,18 @@ namespace orvane::framework {
 
 class AppHandle;
 
+namespace detail {
+class Runtime;
+}
+
 using SecondInstanceHandler = std::function<void(AppHandle&, std::vector<std::string> args, std::string cwd)>;
 using ShortcutHandler = std::function<void(AppHandle&, const Shortcut&, ShortcutState)>;
 
-// A framework service to register with AppBuilder::plugin(); initialised in registration order.
+// A framework service to register with AppBuilder::plugin(); started in registration order.
 struct Plugin {
     std::string name;
-    SecondInstanceHandler on_second_instance; // "single-instance"
-    ShortcutHandler on_shortcut;              // "global-shortcut"
+    // Sets up the service's state; false: another copy runs and has taken over.
+    std::function<std::expected<bool, std::string>(detail::Runtime&)> start;
 };
 
 namespace plugins {

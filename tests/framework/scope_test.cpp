@@ -154,10 +154,11 @@ TEST(FrameworkEvents, NativeListenersHearBroadcastsButNoEventForAWindow) {
 // Holds `bytes` of memory of its own, or the block at `shared` (as an icon shares an image's pixels).
 class Counted final : public Resource {
 public:
-    Counted(std::string_view kind, std::size_t bytes, int* closed, const void* shared = nullptr)
-        : kind_(kind), bytes_(bytes), closed_(closed), at_(shared != nullptr ? shared : this) {}
+    Counted(ResourceKind kind, std::size_t bytes, int* closed, const void* shared = nullptr)
+        : kind_(kind.name), per_page_(kind.per_page), bytes_(bytes), closed_(closed),
+          at_(shared != nullptr ? shared : this) {}
     void on_close(ResourceTable&) override { ++*closed_; }
-    std::string_view resource_kind() const override { return kind_; }
+    ResourceKind resource_kind() const override { return {kind_, per_page_}; }
     void held(std::vector<HeldBlock>& blocks) const override {
         if (bytes_ > 0) {
             blocks.push_back({at_, bytes_});
@@ -166,6 +167,7 @@ public:
 
 private:
     std::string kind_;
+    std::size_t per_page_;
     std::size_t bytes_;
     int* closed_;
     const void* at_;
@@ -175,20 +177,21 @@ TEST(FrameworkResources, LimitsPerPageAndKind) {
     ResourceTable table;
     int closed = 0;
     const auto page = page_key("main", "doc1");
-    for (std::size_t i = 0; i < ResourceTable::limit_of("tray"); ++i) {
-        ASSERT_TRUE(table.add(page, std::make_shared<Counted>("tray", 0, &closed)));
+    const ResourceKind tray{"tray", 8};
+    for (std::size_t i = 0; i < tray.per_page; ++i) {
+        ASSERT_TRUE(table.add(page, std::make_shared<Counted>(tray, 0, &closed)));
     }
-    const auto over = table.add(page, std::make_shared<Counted>("tray", 0, &closed));
+    const auto over = table.add(page, std::make_shared<Counted>(tray, 0, &closed));
     ASSERT_FALSE(over);
     EXPECT_EQ(over.error(), "this page holds too many tray resources (at most 8)");
-    EXPECT_TRUE(table.add(page_key("main", "doc2"), std::make_shared<Counted>("tray", 0, &closed)))
+    EXPECT_TRUE(table.add(page_key("main", "doc2"), std::make_shared<Counted>(tray, 0, &closed)))
         << "another page of the same window has limits of its own";
-    EXPECT_TRUE(table.add(page, std::make_shared<Counted>("image", 0, &closed))) << "another kind";
+    EXPECT_TRUE(table.add(page, std::make_shared<Counted>(ResourceKind{"image"}, 0, &closed))) << "another kind";
 
     const auto half = ResourceTable::kMaxBytesPerPage / 2;
-    EXPECT_TRUE(table.add(page, std::make_shared<Counted>("image", half, &closed)));
-    EXPECT_TRUE(table.add(page, std::make_shared<Counted>("image", half, &closed)));
-    const auto too_much = table.add(page, std::make_shared<Counted>("image", 1, &closed));
+    EXPECT_TRUE(table.add(page, std::make_shared<Counted>(ResourceKind{"image"}, half, &closed)));
+    EXPECT_TRUE(table.add(page, std::make_shared<Counted>(ResourceKind{"image"}, half, &closed)));
+    const auto too_much = table.add(page, std::make_shared<Counted>(ResourceKind{"image"}, 1, &closed));
     ASSERT_FALSE(too_much);
     EXPECT_EQ(too_much.error(), "this page's resources would take more than 256 MiB");
     EXPECT_EQ(closed, 0);
@@ -199,24 +202,25 @@ TEST(FrameworkResources, SharedMemoryCountsOncePerPageWhileAnyHolderKeepsIt) {
     int closed = 0;
     const auto page = page_key("main", "doc");
     const auto most = ResourceTable::kMaxBytesPerPage - 16;
-    const auto image = std::make_shared<Counted>("image", most, &closed);
+    const auto image = std::make_shared<Counted>(ResourceKind{"image"}, most, &closed);
     const auto image_id = *table.add(page, image);
 
     // Icons of the image's own pixels: any number of them fit.
     std::vector<std::uint64_t> icons;
     for (int i = 0; i < 4; ++i) {
-        const auto icon = table.add(page, std::make_shared<Counted>("menu", most, &closed, image.get()));
+        const auto icon = table.add(page, std::make_shared<Counted>(ResourceKind{"menu"}, most, &closed, image.get()));
         ASSERT_TRUE(icon) << icon.error();
         icons.push_back(*icon);
     }
     EXPECT_TRUE(table.admits_memory(page, {{image.get(), most}})) << "a block the page holds already";
-    const auto copy = table.add(page, std::make_shared<Counted>("menu", 32, &closed));
+    const auto copy = table.add(page, std::make_shared<Counted>(ResourceKind{"menu"}, 32, &closed));
     ASSERT_FALSE(copy) << "pixels of its own";
     EXPECT_EQ(copy.error(), "this page's resources would take more than 256 MiB");
     EXPECT_FALSE(table.admits_memory(page, {{&closed, 32}}));
-    EXPECT_FALSE(table.admits(page, "tray", {{&closed, 32}}));
-    EXPECT_TRUE(table.admits(page, "tray", {{&closed, 16}}));
-    EXPECT_TRUE(table.add(page_key("main", "other"), std::make_shared<Counted>("menu", 32, &closed, image.get())))
+    EXPECT_FALSE(table.admits(page, {"tray", 8}, {{&closed, 32}}));
+    EXPECT_TRUE(table.admits(page, {"tray", 8}, {{&closed, 16}}));
+    EXPECT_TRUE(
+        table.add(page_key("main", "other"), std::make_shared<Counted>(ResourceKind{"menu"}, 32, &closed, image.get())))
         << "another page counts the block for itself";
 
     // The image's id goes, its pixels stay as long as one icon shows them.
@@ -233,17 +237,15 @@ TEST(FrameworkResources, SortsOfAKindAreCountedApartAndNamedAsTheKind) {
     ResourceTable table;
     int closed = 0;
     const auto page = page_key("main", "doc");
-    const auto limit = ResourceTable::limit_of("listener:event");
-    ASSERT_EQ(limit, ResourceTable::limit_of("listener"));
+    const std::size_t limit = ResourceKind{"listener:event"}.per_page;
     for (std::size_t i = 0; i < limit; ++i) {
-        ASSERT_TRUE(table.add(page, std::make_shared<Counted>("listener:event", 0, &closed)));
+        ASSERT_TRUE(table.add(page, std::make_shared<Counted>(ResourceKind{"listener:event"}, 0, &closed)));
     }
-    const auto over = table.add(page, std::make_shared<Counted>("listener:event", 0, &closed));
+    const auto over = table.add(page, std::make_shared<Counted>(ResourceKind{"listener:event"}, 0, &closed));
     ASSERT_FALSE(over);
     EXPECT_EQ(over.error(), "this page holds too many listener resources (at most 256)");
-    EXPECT_TRUE(table.add(page, std::make_shared<Counted>("listener:notification", 0, &closed)))
+    EXPECT_TRUE(table.add(page, std::make_shared<Counted>(ResourceKind{"listener:notification"}, 0, &closed)))
         << "another sort has a limit of its own";
-    EXPECT_EQ(ResourceTable::limit_of("notification:state"), ResourceTable::limit_of("notification"));
 }
 
 TEST(FrameworkResources, PagesOwnTheirIdsAndTakeThemAlongWhenTheyGo) {
@@ -252,9 +254,9 @@ TEST(FrameworkResources, PagesOwnTheirIdsAndTakeThemAlongWhenTheyGo) {
     const auto old_page = page_key("main", "old");
     const auto new_page = page_key("main", "new");
     const auto other_window = page_key("splash", "doc");
-    const auto a = *table.add(old_page, std::make_shared<Counted>("image", 0, &closed));
-    const auto b = *table.add(new_page, std::make_shared<Counted>("image", 0, &closed));
-    const auto c = *table.add(other_window, std::make_shared<Counted>("image", 0, &closed));
+    const auto a = *table.add(old_page, std::make_shared<Counted>(ResourceKind{"image"}, 0, &closed));
+    const auto b = *table.add(new_page, std::make_shared<Counted>(ResourceKind{"image"}, 0, &closed));
+    const auto c = *table.add(other_window, std::make_shared<Counted>(ResourceKind{"image"}, 0, &closed));
     EXPECT_EQ(page_window(old_page), "main");
 
     EXPECT_EQ(table.find(new_page, a), nullptr) << "a later page of the same window";

@@ -30,6 +30,8 @@ public:
     // `notifications` may be null: the news then goes to the log only.
     explicit DownloadSaver(services::Notifications* notifications, QObject* parent = nullptr);
     ~DownloadSaver() override;
+    // From now on the news also goes to the desktop through `notifications` (which outlives this saver).
+    void tell_through(services::Notifications* notifications) { notifications_ = notifications; }
 
     void watch(QWebEngineProfile* profile);
 

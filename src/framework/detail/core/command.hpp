@@ -26,11 +26,16 @@ struct Command {
     std::string key;
     Target target;
     std::function<void(const PageCall&)> run;
+    // The service the program must have registered for the row to run ("" for none); checked by the runner, so a
+    // handler finds its service's state in place.
+    std::string needs;
 };
 
 using CommandTable = std::vector<Command>;
 
 // Rows "plugin:<service>|<name>" for a service's handlers by name, all with the same target.
 CommandTable rows(std::string_view service, const PageCommands& handlers, Target target = kCallerOnly);
+// The same rows, each refused until the program registered the service they belong to.
+CommandTable service_rows(std::string_view service, const PageCommands& handlers, Target target = kCallerOnly);
 
 } // namespace orvane::framework::detail

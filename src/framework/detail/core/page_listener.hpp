@@ -18,7 +18,7 @@ public:
     // `sort` is what the page listens with ("event", "notification", "app"); each sort has its own limit.
     PageListener(std::string_view sort, PageBridge& bridge, std::string doc, std::string event, std::uint64_t channel);
 
-    std::string_view resource_kind() const override { return kind_; }
+    ResourceKind resource_kind() const override { return {kind_}; }
     bool is(std::string_view sort) const;
     // Nothing is sent once the page went.
     void send(const Json& value) const { channel_.send(value); }

@@ -16,15 +16,15 @@ QString read_resource(const QString& path) {
 
 } // namespace
 
-QString page_script(bool with_link_opener) {
+QString page_script(const QStringList& extra_resources) {
     QString script = QStringLiteral("(function () {\n");
     script += read_resource(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
     script += QStringLiteral("\n(function () {\n");
     script += read_resource(QStringLiteral(":/orvane/page/runtime.js"));
     script += QStringLiteral("\n})();\n");
-    if (with_link_opener) {
+    for (const auto& resource : extra_resources) {
         script += QStringLiteral("(function () {\n");
-        script += read_resource(QStringLiteral(":/orvane/page/opener.js"));
+        script += read_resource(resource);
         script += QStringLiteral("\n})();\n");
     }
     script += QStringLiteral("})();\n");

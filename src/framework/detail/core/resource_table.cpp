@@ -1,5 +1,6 @@
 #include "framework/detail/core/resource_table.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <set>
 
@@ -30,18 +31,6 @@ std::string page_key(std::string_view window_label, std::string_view doc) {
 
 std::string_view page_window(std::string_view page) {
     return page.substr(0, page.find(kPageSeparator));
-}
-
-std::size_t ResourceTable::limit_of(std::string_view kind) {
-    // Far above what a page of this program uses, low enough that no page can make the process grow without end.
-    static const std::map<std::string, std::size_t, std::less<>> limits{
-        {"image", 256}, {"menu", 2048}, {"tray", 8}, {"update", 8}, {"listener", 256}, {"notification", 64},
-    };
-    auto found = limits.find(kind);
-    if (found == limits.end()) {
-        found = limits.find(kind_name(kind));
-    }
-    return found == limits.end() ? 256 : found->second;
 }
 
 ResourceTable::~ResourceTable() {
@@ -76,19 +65,19 @@ std::expected<void, std::string> ResourceTable::admits_memory(const std::string&
     return {};
 }
 
-std::expected<void, std::string> ResourceTable::admits(const std::string& owner, std::string_view kind,
+std::expected<void, std::string> ResourceTable::admits(const std::string& owner, ResourceKind kind,
                                                        const std::vector<HeldBlock>& adding, std::size_t count) const {
     std::size_t same_kind = 0;
     std::set<const Resource*> counted;
     for (const auto& [rid, entry] : entries_) {
         if (entry.owner == owner && counted.insert(entry.resource.get()).second &&
-            entry.resource->resource_kind() == kind) {
+            entry.resource->resource_kind().name == kind.name) {
             ++same_kind;
         }
     }
-    if (same_kind + count > limit_of(kind)) {
-        return std::unexpected("this page holds too many " + std::string(kind_name(kind)) + " resources (at most " +
-                               std::to_string(limit_of(kind)) + ")");
+    if (same_kind + count > kind.per_page) {
+        return std::unexpected("this page holds too many " + std::string(kind_name(kind.name)) +
+                               " resources (at most " + std::to_string(kind.per_page) + ")");
     }
     return admits_memory(owner, adding);
 }
@@ -166,6 +155,12 @@ std::vector<std::shared_ptr<Resource>> ResourceTable::drop_window(std::string_vi
             dropped.push_back(resource);
             close(owner, rid);
         }
+    }
+    for (auto& [name, shown] : named_) {
+        std::erase_if(shown, [&](const auto& entry) {
+            return std::ranges::find(dropped, entry.second) != dropped.end() && owner_of(entry.second).empty() &&
+                   entry.second->withdraw();
+        });
     }
     return dropped;
 }

@@ -22,6 +22,14 @@ struct HeldBlock {
     std::size_t bytes = 0;
 };
 
+// A kind of resource and how many of it one page may hold: far above what a page of this program uses, low enough
+// that no page can make the process grow without end. A name may carry a sort after a colon ("listener:event"):
+// each sort is counted apart, under the limit of its own kind, and refusals name the kind.
+struct ResourceKind {
+    std::string_view name;
+    std::size_t per_page = 256;
+};
+
 // Something a page made (an image, a menu or one of its items, a tray icon, an update handle, a listener) and
 // names by its resource id.
 class Resource {
@@ -29,11 +37,11 @@ public:
     virtual ~Resource() = default;
     // Called when the page closes its id (or the page goes); a tray icon leaves the tray then.
     virtual void on_close(ResourceTable&) {}
-    // Called when the page that made it went and it was shown app-wide (a window's menu bar): it is taken down.
-    virtual void withdraw() {}
-    // What the per-page limits count this as; see `ResourceTable::add`. A kind may name a sort after a colon
-    // ("listener:event"): each sort is counted apart and has a limit of its own, and refusals name the kind.
-    virtual std::string_view resource_kind() const { return "other"; }
+    // Called when the page that made it went while it was shown app-wide under a name (see `named`) and no page
+    // holds it any more. true: it took itself down (a window's menu bar) and leaves its name; false: it stays.
+    virtual bool withdraw() { return false; }
+    // What the per-page limits count this as; see `ResourceTable::add`.
+    virtual ResourceKind resource_kind() const { return {"other"}; }
     // The memory it keeps (its own and that of the resources it holds on to), counted against its page's bound.
     virtual void held(std::vector<HeldBlock>&) const {}
 };
@@ -51,8 +59,7 @@ std::string_view page_window(std::string_view page);
 // ids. Event-loop thread only.
 class ResourceTable {
 public:
-    // Per page: at most this many of one kind, and this much memory in all.
-    static std::size_t limit_of(std::string_view kind);
+    // Per page, this much memory in all (and per kind, what the kind allows).
     static constexpr std::size_t kMaxBytesPerPage = 256ULL * 1024 * 1024;
 
     ResourceTable() = default;
@@ -66,7 +73,7 @@ public:
     std::expected<void, std::string> adopt(const std::string& owner, std::uint64_t rid,
                                            std::shared_ptr<Resource> resource);
     // Whether the owner may add `count` more of `kind` holding `adding`; the refusal text otherwise.
-    std::expected<void, std::string> admits(const std::string& owner, std::string_view kind,
+    std::expected<void, std::string> admits(const std::string& owner, ResourceKind kind,
                                             const std::vector<HeldBlock>& adding = {}, std::size_t count = 1) const;
     // Whether what the owner holds may grow by `adding` (blocks it holds already count once); the refusal otherwise.
     std::expected<void, std::string> admits_memory(const std::string& owner,
@@ -105,7 +112,8 @@ public:
     std::string owner_of(const std::shared_ptr<Resource>& resource) const;
     // false: the owner has no such id.
     bool close(const std::string& owner, std::uint64_t rid);
-    // Every page of a window; with `keep`, all but that page. Answers what went.
+    // Every page of a window; with `keep`, all but that page. What they showed app-wide and no page holds any more
+    // is withdrawn. Answers what went.
     std::vector<std::shared_ptr<Resource>> drop_window(std::string_view window_label, std::string_view keep = {});
     void clear();
 

@@ -3,23 +3,16 @@
 #include "framework/detail/core/asset_scheme.hpp"
 #include "framework/detail/core/page_bridge.hpp"
 #include "framework/detail/core/page_script.hpp"
-#include "framework/detail/core/service_adapters.hpp"
 #include "framework/detail/core/window_host.hpp"
 #include "framework/detail/download_saver.hpp"
 #include "framework/page_origin.hpp"
 #include "framework/services/activation.hpp"
-#include "framework/services/deep_link.hpp"
-#include "framework/services/global_shortcuts.hpp"
-#include "framework/services/notifications.hpp"
-#include "framework/services/opener.hpp"
-#include "framework/services/single_instance.hpp"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QMetaObject>
 #include <QStandardPaths>
-#include <QWebEngineNotification>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
@@ -29,19 +22,34 @@ namespace orvane::framework::detail {
 
 Runtime::Runtime(AppContext context, Handlers handlers, QStringList args)
     : context_(std::move(context)), handlers_(std::move(handlers)), commands_(handlers_.commands),
-      args_(std::move(args)) {
-    page_script_ = page_script(has_plugin("opener"));
-    AppHandle::set_live(this);
-}
+      args_(std::move(args)) {}
 
 Runtime::~Runtime() {
-    // First of all: threads that outlive the event loop (the bridge daemon) must stop reaching this object.
-    AppHandle::set_live(nullptr);
     shut_down();
 }
 
-bool Runtime::has_plugin(const std::string& name) const {
-    return std::ranges::any_of(handlers_.plugins, [&](const Plugin& p) { return p.name == name; });
+std::expected<bool, std::string> Runtime::start_services() {
+    for (const auto& service : handlers_.services) {
+        if (!service.start) {
+            return std::unexpected("unknown plugin `" + service.name + "`");
+        }
+        auto started = service.start(*this);
+        if (!started || !*started) {
+            return started;
+        }
+    }
+    return true;
+}
+
+bool Runtime::has_service(std::string_view name) const {
+    return std::ranges::any_of(handlers_.services, [&](const ServiceStart& s) { return s.name == name; });
+}
+
+DownloadSaver& Runtime::downloads() {
+    if (!downloads_) {
+        downloads_ = std::make_unique<DownloadSaver>(nullptr);
+    }
+    return *downloads_;
 }
 
 std::shared_ptr<WindowSlot> Runtime::find_window(const std::string& label) const {
@@ -82,21 +90,15 @@ QWebEngineProfile* Runtime::profile_for(const std::optional<std::string>& user_a
     }
     auto* handler = new AssetSchemeHandler(context_.assets, context_.csp, profile);
     profile->installUrlSchemeHandler(QByteArray(kAppScheme.data(), static_cast<qsizetype>(kAppScheme.size())), handler);
-    profile->setNotificationPresenter([this](std::unique_ptr<QWebEngineNotification> notification) {
-        if (notifications_) {
-            // Shown or not, the page gets no further word: web notifications are fire and forget here.
-            notifications_->notify_async(notification->title(), notification->message(), {}, 0, [](const auto&) {});
-        }
-    });
-    if (!downloads_) {
-        downloads_ = std::make_unique<DownloadSaver>(notifications_.get());
+    for (const auto& setup : profile_setups_) {
+        setup(*profile);
     }
-    downloads_->watch(profile);
+    downloads().watch(profile);
     profiles_.emplace(key, profile);
     return profile;
 }
 
-std::expected<std::shared_ptr<Window>, std::string> Runtime::build_window(WindowConfig config) {
+std::expected<std::shared_ptr<WindowSlot>, std::string> Runtime::build_window(WindowConfig config) {
     if (config.label.empty()) {
         return std::unexpected("a window label must not be empty");
     }
@@ -122,6 +124,9 @@ std::expected<std::shared_ptr<Window>, std::string> Runtime::build_window(Window
             return std::unexpected("invalid app path `" + config.url.value + "`");
         }
     }
+    if (page_script_.isEmpty()) {
+        page_script_ = page_script(page_scripts_);
+    }
     std::erase_if(windows_, [&](const auto& slot) { return slot->label == config.label; });
     auto slot = std::make_shared<WindowSlot>(WindowSlot{config.label, nullptr, this});
     auto* host = new WindowHost(*this, slot, config, profile_for(config.user_agent), page_script_);
@@ -136,13 +141,12 @@ std::expected<std::shared_ptr<Window>, std::string> Runtime::build_window(Window
             host->activateWindow();
         }
     }
-    return std::make_shared<Window>(slot);
+    return slot;
 }
 
 void Runtime::window_event(const std::shared_ptr<WindowSlot>& slot, WindowEvent& event) {
     if (handlers_.window_event) {
-        Window window(slot);
-        handlers_.window_event(window, event);
+        handlers_.window_event(slot, event);
     }
 }
 
@@ -172,27 +176,14 @@ void Runtime::page_stopped(WindowHost& host) {
     }
     for (const auto& slot : windows_) {
         if (slot->host.data() == &host) {
-            AppHandle app = handle();
-            Window window(slot);
-            host.page_stopped_handler()(app, window);
+            handlers_.page_stopped(*this, host.page_stopped_handler(), slot);
             return;
         }
     }
 }
 
 void Runtime::drop_pages(const std::string& label, const std::string& keep) {
-    const auto dropped = resources_.drop_window(label, keep);
-    if (dropped.empty()) {
-        return;
-    }
-    // What a gone page showed app-wide (a menu bar) goes with it, unless another page still holds it.
-    for (const auto kind : {std::string_view("window-menu"), std::string_view("app-menu")}) {
-        auto& shown = resources_.named(kind);
-        std::erase_if(shown, [&](const auto& entry) {
-            return std::ranges::find(dropped, entry.second) != dropped.end() &&
-                   resources_.owner_of(entry.second).empty() && (entry.second->withdraw(), true);
-        });
-    }
+    resources_.drop_window(label, keep);
 }
 
 void Runtime::page_loaded(WindowHost& host, bool finished, const std::string& url) {
@@ -201,9 +192,9 @@ void Runtime::page_loaded(WindowHost& host, bool finished, const std::string& ur
     }
     for (const auto& slot : windows_) {
         if (slot->host.data() == &host) {
-            Window window(slot);
-            host.page_load_handler()(
-                window, PageLoadEvent{finished ? PageLoadEvent::Kind::Finished : PageLoadEvent::Kind::Started, url});
+            handlers_.page_load(
+                host.page_load_handler(), slot,
+                PageLoadEvent{finished ? PageLoadEvent::Kind::Finished : PageLoadEvent::Kind::Started, url});
             return;
         }
     }
@@ -218,38 +209,14 @@ void Runtime::post_emit(std::string event, Json payload, Audience audience) {
         Qt::QueuedConnection);
 }
 
-std::expected<std::shared_ptr<Tray>, std::string> Runtime::build_tray(TrayConfig config) {
-    if (config.id.empty()) {
-        return std::unexpected("a tray icon id must not be empty");
-    }
-    if (trays_.contains(config.id)) {
-        return std::unexpected("a tray icon with id `" + config.id + "` already exists");
-    }
-    auto tray = make_tray(handle(), std::move(config));
-    if (!tray) {
-        return std::unexpected(tray.error());
-    }
-    trays_.emplace((*tray)->id(), *tray);
-    return *tray;
+bool Runtime::add_tray(std::shared_ptr<Tray> tray) {
+    const std::string id = tray->id();
+    return trays_.emplace(id, std::move(tray)).second;
 }
 
 std::shared_ptr<Tray> Runtime::tray_by_id(const std::string& id) const {
     const auto found = trays_.find(id);
     return found == trays_.end() ? nullptr : found->second;
-}
-
-GlobalShortcuts& Runtime::shortcuts() {
-    if (!shortcuts_) {
-        shortcuts_ = make_shortcuts(shortcut_service_.get());
-    }
-    return *shortcuts_;
-}
-
-DeepLink& Runtime::deep_link() {
-    if (!deep_link_) {
-        deep_link_ = make_deep_link(*this, deep_link_service_.get());
-    }
-    return *deep_link_;
 }
 
 void Runtime::prepare_activation(WindowHost& host) {
@@ -274,13 +241,10 @@ void Runtime::shut_down() {
         delete host.data();
     }
     trays_.clear();
-    facility_state_.clear();
     downloads_.reset();
-    shortcuts_.reset();
-    shortcut_service_.reset();
-    deep_link_.reset();
-    deep_link_service_.reset();
-    single_instance_.reset();
+    while (!facility_state_.empty()) {
+        facility_state_.pop_back();
+    }
     for (auto& [key, profile] : profiles_) {
         delete profile;
     }

@@ -1,16 +1,17 @@
 #pragma once
 
 #include "framework/app_context.hpp"
-#include "framework/app_handle.hpp"
-#include "framework/app_handlers.hpp"
 #include "framework/detail/core/command.hpp"
-#include "framework/detail/core/dispatch.hpp"
+#include "framework/detail/core/command_runner.hpp"
 #include "framework/detail/core/event_hub.hpp"
+#include "framework/detail/core/page_call.hpp"
 #include "framework/detail/core/resource_table.hpp"
+#include "framework/detail/core/service_start.hpp"
 #include "framework/detail/core/window_slot.hpp"
-#include "framework/invoke.hpp"
-#include "framework/plugins.hpp"
 #include "framework/runtime_message.hpp"
+#include "framework/tray.hpp"
+#include "framework/window_config.hpp"
+#include "framework/window_event.hpp"
 
 #include <QObject>
 #include <QPointer>
@@ -22,18 +23,12 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <typeindex>
+#include <utility>
 #include <vector>
 
 class QWebEngineProfile;
-
-namespace orvane::framework::services {
-class SingleInstance;
-class DeepLinkService;
-class GlobalShortcuts;
-class Notifications;
-class Opener;
-} // namespace orvane::framework::services
 
 namespace orvane::framework::detail {
 
@@ -41,11 +36,18 @@ class AssetSchemeHandler;
 class DownloadSaver;
 class PageBridge;
 
+// What the application gave, called through adapters of the public layer: the core makes no handle of its own.
 struct Handlers {
-    InvokeHandler invoke;
-    SetupHandler setup;
-    WindowEventHandler window_event;
-    std::vector<Plugin> plugins;
+    // A command of the application's own (no "plugin:" prefix) from the window `caller`, answered through `respond`.
+    // Without it, every such command is unknown.
+    std::function<void(Runtime&, const std::shared_ptr<WindowSlot>& caller, RuntimeMessage, const Respond& respond)>
+        app_command;
+    std::function<void(const std::shared_ptr<WindowSlot>&, WindowEvent&)> window_event;
+    // Call the page handlers a window was built with on that window.
+    std::function<void(const PageLoadHandler&, const std::shared_ptr<WindowSlot>&, const PageLoadEvent&)> page_load;
+    std::function<void(Runtime&, const PageStoppedHandler&, const std::shared_ptr<WindowSlot>&)> page_stopped;
+    // The services the program registered, in registration order.
+    std::vector<ServiceStart> services;
     // The framework commands pages may call, one row per key.
     CommandTable commands;
     std::map<std::type_index, std::shared_ptr<void>> state;
@@ -60,17 +62,15 @@ public:
     Runtime(AppContext context, Handlers handlers, QStringList args);
     ~Runtime() override;
 
-    AppHandle handle() { return AppHandle(this); }
     const AppContext& context() const { return context_; }
     const Handlers& handlers() const { return handlers_; }
     const QStringList& args() const { return args_; }
 
-    // Plugins in registration order. false: another copy runs and has taken over (exit 0).
-    // `early`: the single-instance service that already found no running copy before the application existed.
-    std::expected<bool, std::string> init_plugins(std::unique_ptr<services::SingleInstance> early = nullptr);
-    bool has_plugin(const std::string& name) const;
+    // Starts the registered services in registration order. false: another copy runs and has taken over (exit 0).
+    std::expected<bool, std::string> start_services();
+    bool has_service(std::string_view name) const;
 
-    std::expected<std::shared_ptr<Window>, std::string> build_window(WindowConfig config);
+    std::expected<std::shared_ptr<WindowSlot>, std::string> build_window(WindowConfig config);
     std::shared_ptr<WindowSlot> find_window(const std::string& label) const;
     std::vector<std::shared_ptr<WindowSlot>> window_slots() const { return windows_; }
     void window_event(const std::shared_ptr<WindowSlot>& slot, WindowEvent& event);
@@ -91,26 +91,41 @@ public:
     // A window gave up loading its page again; its `on_page_stopped` hears of it.
     void page_stopped(WindowHost& host);
 
-    std::expected<std::shared_ptr<Tray>, std::string> build_tray(TrayConfig config);
+    // false: the id is taken.
+    bool add_tray(std::shared_ptr<Tray> tray);
     std::shared_ptr<Tray> tray_by_id(const std::string& id) const;
-    GlobalShortcuts& shortcuts();
-    DeepLink& deep_link();
-    services::Notifications* notifications() const { return notifications_.get(); }
-    services::Opener* opener() const { return opener_.get(); }
-    // What a facility keeps between calls (its own type), made on first use and dropped at shut-down before the
-    // services it may hold on to.
+    // What a service keeps (its own type), made on first use. Shut-down drops the states in the reverse order of
+    // their making, so a state goes before the states it was made from.
     template <typename T, typename Make> T& facility_state(Make make) {
-        auto& held = facility_state_[std::type_index(typeid(T))];
-        if (!held) {
-            held = std::static_pointer_cast<void>(std::shared_ptr<T>(make()));
+        if (T* found = find_state<T>()) {
+            return *found;
         }
-        return *std::static_pointer_cast<T>(held);
+        auto made = std::shared_ptr<T>(make());
+        facility_state_.emplace_back(std::type_index(typeid(T)), made);
+        return *made;
     }
+    // The state of type T, or null when nothing made it.
+    template <typename T> T* find_state() const {
+        for (const auto& [type, held] : facility_state_) {
+            if (type == std::type_index(typeid(T))) {
+                return static_cast<T*>(held.get());
+            }
+        }
+        return nullptr;
+    }
+    // Runs on every web profile the runtime makes, before any page of it loads.
+    void add_profile_setup(std::function<void(QWebEngineProfile&)> setup) {
+        profile_setups_.push_back(std::move(setup));
+    }
+    // A script (a resource path) that joins the one injected into every page; only before the first window.
+    void add_page_script(QString resource) { page_scripts_.push_back(std::move(resource)); }
+    DownloadSaver& downloads();
     // What pages made: images, menus, tray icons.
     ResourceTable& resources() { return resources_; }
 
     // While a second start is handed over: its launcher's token goes with the windows shown or focused.
     void prepare_activation(WindowHost& host);
+    void set_activation_token(QString token) { activation_token_ = std::move(token); }
 
     void request_exit(int code);
     void request_restart();
@@ -120,7 +135,7 @@ public:
 
 private:
     QWebEngineProfile* profile_for(const std::optional<std::string>& user_agent);
-    // Frees what the pages of a window made (all but `keep`), and takes down the menu bars they put up.
+    // Frees what the pages of a window made (all but `keep`), and takes down what they showed app-wide.
     void drop_pages(const std::string& label, const std::string& keep = {});
     void route(PageBridge& bridge, const std::string& doc, RuntimeMessage message);
 
@@ -136,16 +151,11 @@ private:
     std::map<std::string, std::shared_ptr<Tray>> trays_;
     std::map<std::string, QWebEngineProfile*> profiles_;
     AssetSchemeHandler* scheme_handler_ = nullptr;
+    QStringList page_scripts_;
     QString page_script_;
-    std::unique_ptr<services::SingleInstance> single_instance_;
-    std::unique_ptr<services::DeepLinkService> deep_link_service_;
-    std::unique_ptr<services::GlobalShortcuts> shortcut_service_;
-    std::unique_ptr<services::Notifications> notifications_;
-    std::unique_ptr<services::Opener> opener_;
+    std::vector<std::function<void(QWebEngineProfile&)>> profile_setups_;
     std::unique_ptr<DownloadSaver> downloads_;
-    std::map<std::type_index, std::shared_ptr<void>> facility_state_;
-    std::unique_ptr<GlobalShortcuts> shortcuts_;
-    std::unique_ptr<DeepLink> deep_link_;
+    std::vector<std::pair<std::type_index, std::shared_ptr<void>>> facility_state_;
     bool restart_requested_ = false;
     QString activation_token_;
 };

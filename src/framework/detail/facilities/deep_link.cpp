@@ -2,13 +2,45 @@
 
 #include "framework/detail/core/runtime.hpp"
 #include "framework/detail/facilities/facilities.hpp"
+#include "framework/services/deep_link.hpp"
 
 namespace orvane::framework::detail {
 
+namespace {
+
+std::vector<std::string> to_strings(const QStringList& list) {
+    std::vector<std::string> out;
+    out.reserve(static_cast<std::size_t>(list.size()));
+    for (const auto& item : list) {
+        out.push_back(item.toStdString());
+    }
+    return out;
+}
+
+} // namespace
+
+std::expected<bool, std::string> start_deep_link(Runtime& runtime) {
+    const auto& schemes = runtime.context().plugins.deep_link_schemes;
+    const QString scheme = schemes.empty() ? QString() : QString::fromStdString(schemes.front());
+    auto& service = runtime.facility_state<services::DeepLinkService>(
+        [&] { return std::make_unique<services::DeepLinkService>(scheme, runtime.args().mid(1)); });
+    QObject::connect(&service, &services::DeepLinkService::newUrls, &runtime, [&runtime](const QStringList& urls) {
+        runtime.events().deliver(runtime.resources(), runtime.context(), kDeepLinkNewUrlEvent, Json(to_strings(urls)),
+                                 {});
+    });
+    // Links of this launch are announced now, before any listener exists; a later listener asks get_current() for
+    // them.
+    service.announce(service.current());
+    return true;
+}
+
 CommandTable deep_link_commands() {
     return {{"plugin:deep-link|get_current", kCallerOnly, [](const PageCall& c) {
-                 const auto links = c.runtime.deep_link().get_current();
-                 c.ok(links ? Json(*links) : Json());
+                 const auto* service = c.runtime.find_state<services::DeepLinkService>();
+                 if (service == nullptr || service->current().isEmpty()) {
+                     return c.ok();
+                 }
+                 c.ok(Json(to_strings(service->current())));
              }}};
 }
 

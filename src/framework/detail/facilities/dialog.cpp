@@ -127,20 +127,11 @@ void file_dialog(const PageCall& call, bool save) {
 } // namespace
 
 CommandTable dialog_commands() {
-    // Every dialog waits for the service to be registered.
-    const auto registered = [](void (*run)(const PageCall&)) {
-        return [run](const PageCall& call) {
-            if (!call.runtime.has_plugin("dialog")) {
-                return call.fail("the dialog service is not registered");
-            }
-            run(call);
-        };
-    };
-    return rows("dialog", {
-                              {"message", registered(message)},
-                              {"open", registered([](const PageCall& call) { file_dialog(call, false); })},
-                              {"save", registered([](const PageCall& call) { file_dialog(call, true); })},
-                          });
+    return service_rows("dialog", {
+                                      {"message", message},
+                                      {"open", [](const PageCall& call) { file_dialog(call, false); }},
+                                      {"save", [](const PageCall& call) { file_dialog(call, true); }},
+                                  });
 }
 
 } // namespace orvane::framework::detail

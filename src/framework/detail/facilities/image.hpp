@@ -15,7 +15,7 @@ namespace orvane::framework::detail {
 class ImageResource final : public Resource {
 public:
     explicit ImageResource(QImage image) : image(std::move(image)) {}
-    std::string_view resource_kind() const override { return "image"; }
+    ResourceKind resource_kind() const override { return {"image", 256}; }
     void held(std::vector<HeldBlock>& blocks) const override { hold_pixels(image, blocks); }
     QImage image;
 };

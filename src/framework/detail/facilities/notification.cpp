@@ -7,9 +7,12 @@
 #include "framework/detail/core/runtime.hpp"
 #include "framework/detail/core/window_host.hpp"
 #include "framework/detail/core/window_slot.hpp"
+#include "framework/detail/download_saver.hpp"
 #include "framework/detail/facilities/facilities.hpp"
 #include "framework/services/notifications.hpp"
 
+#include <QWebEngineNotification>
+#include <QWebEngineProfile>
 #include <algorithm>
 #include <functional>
 #include <limits>
@@ -19,6 +22,9 @@ namespace orvane::framework::detail {
 namespace {
 
 constexpr const char* kReceived = "notification";
+// Notifications a page keeps, and what it keeps of its own state (types and handlers), each up to this many.
+constexpr ResourceKind kNotificationKind{"notification", 64};
+constexpr ResourceKind kStateKind{"notification:state", 64};
 constexpr const char* kActionPerformed = "actionPerformed";
 
 std::size_t json_size(const Json& value) {
@@ -30,7 +36,7 @@ std::size_t json_size(const Json& value) {
 class KeptNotification final : public Resource {
 public:
     KeptNotification(std::int64_t id, quint32 server_id, Json record) : id(id) { update(server_id, std::move(record)); }
-    std::string_view resource_kind() const override { return "notification"; }
+    ResourceKind resource_kind() const override { return kNotificationKind; }
     // Measured once: the limits ask for it at every resource the page makes.
     void held(std::vector<HeldBlock>& blocks) const override { blocks.push_back({this, size_}); }
 
@@ -51,7 +57,7 @@ private:
 // A page's action types, and the id its next notification gets when it names none.
 class PageNotificationState final : public Resource {
 public:
-    std::string_view resource_kind() const override { return "notification:state"; }
+    ResourceKind resource_kind() const override { return kStateKind; }
     void held(std::vector<HeldBlock>& blocks) const override { blocks.push_back({this, types_bytes}); }
 
     NotificationCenter::ActionTypes types;
@@ -385,7 +391,7 @@ void NotificationCenter::show(const NotifyingPage& page, Shown notification, Sho
     // Counted now, before anything is shown: a page at its memory limit gets the refusal, not a notification the
     // program then cannot keep. The count is not: the page's oldest is forgotten for it.
     const auto size = json_size(notification.record);
-    if (const auto admitted = resources_.admits(page.owner, "notification", {{&size, size}}, 0); !admitted) {
+    if (const auto admitted = resources_.admits(page.owner, kNotificationKind, {{&size, size}}, 0); !admitted) {
         return done(std::unexpected(admitted.error()));
     }
     QStringList actions;
@@ -433,8 +439,7 @@ void NotificationCenter::keep(const NotifyingPage& page, std::int64_t id, quint3
     }
     // Resource ids rise, so the first one held is the oldest.
     auto held = kept.size();
-    for (auto oldest = kept.begin(); held >= ResourceTable::limit_of("notification") && oldest != kept.end();
-         ++oldest, --held) {
+    for (auto oldest = kept.begin(); held >= kNotificationKind.per_page && oldest != kept.end(); ++oldest, --held) {
         resources_.close(page.owner, oldest->first);
     }
     // Refused only when the page's other resources grew past its memory limit since the call: the notification is
@@ -473,7 +478,7 @@ std::expected<void, std::string> NotificationCenter::register_action_types(const
     }
     const auto size = size_of(merged);
     if (size > (*state)->types_bytes) {
-        if (const auto admitted = resources_.admits(page.owner, "notification:state", {{&size, size - (*state)->types_bytes}}, 0);
+        if (const auto admitted = resources_.admits(page.owner, kStateKind, {{&size, size - (*state)->types_bytes}}, 0);
             !admitted) {
             return admitted;
         }
@@ -512,20 +517,32 @@ void NotificationCenter::deliver(const std::string& owner, const std::string& ev
     }
 }
 
+std::expected<bool, std::string> start_notifications(Runtime& runtime) {
+    auto& service = runtime.facility_state<services::Notifications>([&runtime] {
+        return std::make_unique<services::Notifications>(
+            QString::fromStdString(runtime.context().identity.product_name));
+    });
+    runtime.add_profile_setup([&service](QWebEngineProfile& profile) {
+        profile.setNotificationPresenter([&service](std::unique_ptr<QWebEngineNotification> notification) {
+            // Shown or not, the page gets no further word: web notifications are fire and forget here.
+            service.notify_async(notification->title(), notification->message(), {}, 0, [](const auto&) {});
+        });
+    });
+    runtime.downloads().tell_through(&service);
+    return true;
+}
+
 CommandTable notification_commands() {
     PageCommands handlers;
     for (const auto& [name, run] : commands()) {
         handlers.emplace(name, [run](const PageCall& call) {
-            auto* service = call.runtime.notifications();
-            if (service == nullptr) {
-                return call.fail("the notification service is not registered");
-            }
-            run(call, call.runtime.facility_state<NotificationCenter>([service, &runtime = call.runtime] {
-                return std::make_unique<NotificationCenter>(*service, runtime.resources());
+            run(call, call.runtime.facility_state<NotificationCenter>([&runtime = call.runtime] {
+                return std::make_unique<NotificationCenter>(*runtime.find_state<services::Notifications>(),
+                                                            runtime.resources());
             }));
         });
     }
-    return rows("notification", handlers);
+    return service_rows("notification", handlers);
 }
 
 } // namespace orvane::framework::detail

@@ -103,24 +103,25 @@ void reveal_item_in_dir(const PageCall& call) {
 
 } // namespace
 
+std::expected<bool, std::string> start_opener(Runtime& runtime) {
+    runtime.facility_state<services::Opener>([&runtime] {
+        return std::make_unique<services::Opener>([&runtime](const QUrl& url) {
+            const auto& context = runtime.context();
+            return context.opener_scope && context.opener_scope(url.toEncoded().toStdString());
+        });
+    });
+    // Links the page would open in a new window go to the opener instead.
+    runtime.add_page_script(QStringLiteral(":/orvane/page/opener.js"));
+    return true;
+}
+
 CommandTable opener_commands() {
-    return rows("opener", {
-                              {"open_url",
-                               [](const PageCall& call) {
-                                   auto* opener = call.runtime.opener();
-                                   if (opener == nullptr) {
-                                       return call.fail("the opener service is not registered");
-                                   }
-                                   open_url(call, *opener);
-                               }},
-                              {"reveal_item_in_dir",
-                               [](const PageCall& call) {
-                                   if (call.runtime.opener() == nullptr) {
-                                       return call.fail("the opener service is not registered");
-                                   }
-                                   reveal_item_in_dir(call);
-                               }},
-                          });
+    return service_rows("opener",
+                        {
+                            {"open_url",
+                             [](const PageCall& call) { open_url(call, *call.runtime.find_state<services::Opener>()); }},
+                            {"reveal_item_in_dir", reveal_item_in_dir},
+                        });
 }
 
 } // namespace orvane::framework::detail

@@ -18,6 +18,7 @@ namespace orvane::framework::detail {
 namespace {
 
 constexpr std::string_view kTrays = "page-tray";
+constexpr ResourceKind kTrayKind{"tray", 8};
 
 // A page's icon without one of its own: plain, so that it is never taken for the program's.
 QIcon plain_icon() {
@@ -41,7 +42,7 @@ public:
     }
 
     void on_close(ResourceTable& table) override { remove(table); }
-    std::string_view resource_kind() const override { return "tray"; }
+    ResourceKind resource_kind() const override { return kTrayKind; }
     // The page's own icon and the menu it shows, while the icon is in the tray.
     void held(std::vector<HeldBlock>& blocks) const override {
         if (icon) {
@@ -231,7 +232,7 @@ void tray_new(const PageCall& call) {
     if (*icon) {
         hold_pixels(**icon, adding);
     }
-    if (const auto admitted = call.runtime.resources().admits(call.owner(), "tray", adding); !admitted) {
+    if (const auto admitted = call.runtime.resources().admits(call.owner(), kTrayKind, adding); !admitted) {
         return call.fail(admitted.error());
     }
 

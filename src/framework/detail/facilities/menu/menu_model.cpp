@@ -52,7 +52,7 @@ void MenuContainerNode::held(std::vector<HeldBlock>& blocks) const {
     }
 }
 
-void MenuContainerNode::withdraw() {
+bool MenuContainerNode::withdraw() {
     for (const auto& bar : bars) {
         if (bar) {
             bar->clear();
@@ -60,6 +60,7 @@ void MenuContainerNode::withdraw() {
         }
     }
     bars.clear();
+    return true;
 }
 
 void MenuContainerNode::rebuild() {

@@ -22,6 +22,8 @@ std::optional<MenuKind> parse_menu_kind(std::string_view name);
 
 // A menu or menu item a page made. Items are QActions; a menu or submenu is a QMenu whose actions are its
 // items, shown also by every menu bar it was set on. The same item may sit in several menus.
+inline constexpr ResourceKind kMenuKind{"menu", 2048};
+
 class MenuNode : public Resource {
 public:
     MenuNode(MenuKind kind, std::string id) : kind(kind), id(std::move(id)) {}
@@ -41,7 +43,7 @@ class MenuItemNode final : public MenuNode {
 public:
     MenuItemNode(MenuKind kind, std::string id) : MenuNode(kind, std::move(id)), action_(new QAction()) {}
     QAction* action() override { return action_.get(); }
-    std::string_view resource_kind() const override { return "menu"; }
+    ResourceKind resource_kind() const override { return kMenuKind; }
 
 private:
     std::unique_ptr<QAction> action_;
@@ -54,8 +56,8 @@ public:
 
     // Shows `items` again in the menu and in every live menu bar.
     void rebuild();
-    void withdraw() override;
-    std::string_view resource_kind() const override { return "menu"; }
+    bool withdraw() override;
+    ResourceKind resource_kind() const override { return kMenuKind; }
     // Its own icon and everything its items hold: items whose ids the page closed still live here.
     void held(std::vector<HeldBlock>& blocks) const override;
     // Whether `node` is this container or sits anywhere below it.

@@ -11,12 +11,14 @@ namespace orvane::framework::detail {
 
 namespace {
 
+constexpr ResourceKind kUpdateKind{"update", 8};
+
 // An update handle `check` gave a page: it belongs to that page, and the update goes when the page lets it go.
 class UpdateHandle final : public Resource {
 public:
     UpdateHandle(UpdateWorker& updater, std::uint64_t rid) : updater_(updater), rid_(rid) {}
     void on_close(ResourceTable&) override { updater_.close(rid_); }
-    std::string_view resource_kind() const override { return "update"; }
+    ResourceKind resource_kind() const override { return kUpdateKind; }
 
 private:
     UpdateWorker& updater_;
@@ -24,7 +26,7 @@ private:
 };
 
 void check(const PageCall& call, UpdateWorker& updater) {
-    if (const auto admitted = call.runtime.resources().admits(call.owner(), "update"); !admitted) {
+    if (const auto admitted = call.runtime.resources().admits(call.owner(), kUpdateKind); !admitted) {
         return call.fail(admitted.error());
     }
     updater.check([&updater, &runtime = call.runtime, bridge = QPointer<PageBridge>(&call.bridge), doc = call.doc,
@@ -81,33 +83,30 @@ void with_progress(const PageCall& call, UpdateWorker& updater, bool install_too
 } // namespace
 
 CommandTable updater_commands() {
-    const auto registered = [](std::function<void(const PageCall&, UpdateWorker&)> run) {
+    const auto with_worker = [](std::function<void(const PageCall&, UpdateWorker&)> run) {
         return [run = std::move(run)](const PageCall& call) {
-            if (!call.runtime.has_plugin("updater")) {
-                return call.fail("the updater service is not registered");
-            }
             run(call, call.runtime.facility_state<UpdateWorker>(
                           [&call] { return std::make_unique<UpdateWorker>(call.runtime.context()); }));
         };
     };
-    return rows("updater", {
-                               {"check", registered(check)},
-                               {"download", registered([](const PageCall& call, UpdateWorker& updater) {
-                                    with_progress(call, updater, false);
-                                })},
-                               {"download_and_install", registered([](const PageCall& call, UpdateWorker& updater) {
-                                    with_progress(call, updater, true);
-                                })},
-                               {"install", registered([](const PageCall& call, UpdateWorker& updater) {
-                                    const auto rid = id_arg(call.args, "rid");
-                                    if (!rid) {
-                                        return call.fail(rid.error());
-                                    }
-                                    if (holds(call, *rid)) {
-                                        updater.install(*rid, call.respond);
-                                    }
-                                })},
-                           });
+    return service_rows(
+        "updater",
+        {
+            {"check", with_worker(check)},
+            {"download",
+             with_worker([](const PageCall& call, UpdateWorker& updater) { with_progress(call, updater, false); })},
+            {"download_and_install",
+             with_worker([](const PageCall& call, UpdateWorker& updater) { with_progress(call, updater, true); })},
+            {"install", with_worker([](const PageCall& call, UpdateWorker& updater) {
+                 const auto rid = id_arg(call.args, "rid");
+                 if (!rid) {
+                     return call.fail(rid.error());
+                 }
+                 if (holds(call, *rid)) {
+                     updater.install(*rid, call.respond);
+                 }
+             })},
+        });
 }
 
 } // namespace orvane::framework::detail

@@ -1,4 +1,4 @@
-#include "framework/detail/core/service_adapters.hpp"
+#include "framework/detail/adapters/service_adapters.hpp"
 
 #include "framework/deep_link.hpp"
 #include "framework/detail/core/image_icon.hpp"

@@ -1,11 +1,9 @@
-#include "framework/detail/core/dispatch.hpp"
+#include "framework/detail/core/command_runner.hpp"
 #include "framework/detail/core/page_bridge.hpp"
 #include "framework/detail/core/runtime.hpp"
 #include "framework/detail/core/scope.hpp"
 #include "framework/detail/core/window_host.hpp"
-#include "framework/invoke.hpp"
 #include "framework/page_origin.hpp"
-#include "framework/window.hpp"
 
 #include <QPointer>
 #include <QWebEnginePage>
@@ -63,13 +61,11 @@ void Runtime::route(PageBridge& bridge, const std::string& doc, RuntimeMessage m
             respond(false, Json(refused));
             return;
         }
-        AppHandle app = handle();
-        Invoke invoke(message.cmd, message.bytes_payload ? Json() : std::move(message.payload), message.bytes_payload,
-                      std::make_shared<Window>(slot), app, respond);
-        const bool known = handlers_.invoke && handlers_.invoke(invoke);
-        if (!known && !invoke.answered()) {
-            invoke.reject("Command " + message.cmd + " not found");
+        if (!handlers_.app_command) {
+            respond(false, Json("Command " + message.cmd + " not found"));
+            return;
         }
+        handlers_.app_command(*this, slot, std::move(message), respond);
     } catch (const std::exception& error) {
         // A command body must not take the event loop down with it.
         respond(false, Json(std::string("internal error: ") + error.what()));

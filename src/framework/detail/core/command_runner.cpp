@@ -1,4 +1,4 @@
-#include "framework/detail/core/dispatch.hpp"
+#include "framework/detail/core/command_runner.hpp"
 
 #include "framework/detail/core/resource_table.hpp"
 #include "framework/detail/core/runtime.hpp"
@@ -13,6 +13,14 @@ CommandTable rows(std::string_view service, const PageCommands& handlers, Target
     CommandTable table;
     for (const auto& [name, handler] : handlers) {
         table.push_back({"plugin:" + std::string(service) + "|" + name, target, handler});
+    }
+    return table;
+}
+
+CommandTable service_rows(std::string_view service, const PageCommands& handlers, Target target) {
+    CommandTable table = rows(service, handlers, target);
+    for (auto& command : table) {
+        command.needs = std::string(service);
     }
     return table;
 }
@@ -44,6 +52,10 @@ void CommandRunner::run(Runtime& runtime, PageBridge& bridge, const std::string&
             respond(false, Json(*refused));
             return;
         }
+    }
+    if (!command.needs.empty() && !runtime.has_service(command.needs)) {
+        respond(false, Json("the " + command.needs + " service is not registered"));
+        return;
     }
     const PageCall call{
         runtime, bridge, doc, caller, message.cmd, message.payload, respond, respond_text, page_key(caller->label, doc),
