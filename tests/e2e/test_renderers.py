@@ -150,6 +150,8 @@ def check_the_local_renderer_ends_while_the_bridge_runs(fixture):
 
     bridge = back(program, is_local("/bridge"))
     ui.wait_text(bridge, "Local Bridge: Connected (")
+    # The daemon counts the job once the service has taken its result: the log line comes with the count.
+    ui.wait_text(bridge, f"Forwarded GET -> {local.origin}/during (200)")
     outcome, status = bridge.invoke("bridge_status")
     expect_equal((outcome, status["running"], status["tunnelId"]), ("ok", True, TUNNEL), "bridge_status after")
     assert status["jobsCompleted"] >= 1, status
