@@ -5,22 +5,16 @@
 #include "framework/detail/facilities/facilities.hpp"
 #include "framework/services/global_shortcuts.hpp"
 #include "framework/services/single_instance.hpp"
+#include "framework/services/string_lists.hpp"
 
 #include <QDir>
 #include <utility>
 
 namespace orvane::framework::plugins {
 
-namespace {
+using services::to_strings;
 
-std::vector<std::string> to_strings(const QStringList& list) {
-    std::vector<std::string> out;
-    out.reserve(static_cast<std::size_t>(list.size()));
-    for (const auto& item : list) {
-        out.push_back(item.toStdString());
-    }
-    return out;
-}
+namespace {
 
 std::uint32_t from_qt(Qt::KeyboardModifiers modifiers) {
     std::uint32_t out = 0;

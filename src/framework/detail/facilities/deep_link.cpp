@@ -3,21 +3,11 @@
 #include "framework/detail/core/runtime.hpp"
 #include "framework/detail/facilities/facilities.hpp"
 #include "framework/services/deep_link.hpp"
+#include "framework/services/string_lists.hpp"
 
 namespace orvane::framework::detail {
 
-namespace {
-
-std::vector<std::string> to_strings(const QStringList& list) {
-    std::vector<std::string> out;
-    out.reserve(static_cast<std::size_t>(list.size()));
-    for (const auto& item : list) {
-        out.push_back(item.toStdString());
-    }
-    return out;
-}
-
-} // namespace
+using services::to_strings;
 
 std::expected<bool, std::string> start_deep_link(Runtime& runtime) {
     const auto& schemes = runtime.context().plugins.deep_link_schemes;
