@@ -13,34 +13,12 @@ PYTHONPATH=tests/e2e)
 
 import json
 import statistics
-import struct
 import sys
-import zlib
 
+from orvane_e2e.pictures import pattern_png
 from orvane_e2e.program import START_PATH, Program
 
 SIDE = 2000
-
-
-def pattern_png(width, height):
-    """Pixel (x, y) is (x % 256, y % 256, (x + y) % 256, 255): an answer of about 56 MiB."""
-
-    def chunk(kind, data):
-        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
-
-    ramp = bytes(range(256)) * (width // 256 + 2)
-    compressor = zlib.compressobj(9)
-    parts = []
-    for y in range(height):
-        line = bytearray(width * 4)
-        line[0::4] = ramp[:width]
-        line[1::4] = bytes([y % 256]) * width
-        line[2::4] = ramp[y % 256:y % 256 + width]
-        line[3::4] = b"\xff" * width
-        parts.append(compressor.compress(b"\0" + bytes(line)))
-    parts.append(compressor.flush())
-    header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
-    return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", b"".join(parts)) + chunk(b"IEND", b"")
 
 
 def status_kib(pid, field):

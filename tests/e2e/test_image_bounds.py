@@ -4,51 +4,16 @@ from bytes holds its own), and a refusal changes nothing; the pixels of a large 
 from the event loop, so another page's call is answered while they are being written."""
 
 import json
-import struct
 import sys
-import zlib
 
 from orvane_e2e import x11
 from orvane_e2e.app import CONSOLE_START_URL
+from orvane_e2e.pictures import pattern_png, png
 from orvane_e2e.program import START_PATH, run_program_checks
 from orvane_e2e.testing import expect_equal
 
 OVER_BOUND = "this page's resources would take more than 256 MiB"
 TOO_MANY_PIXELS = "invalid type for key bytes: expected an image of at most 64 megapixels"
-
-
-def png(width, height, row=None):
-    """An RGBA PNG whose every line is `row` (transparent black by default): small files for big pictures."""
-
-    def chunk(kind, data):
-        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
-
-    line = b"\0" + (row if row is not None else bytes(width * 4))
-    compressor = zlib.compressobj(9)
-    data = b"".join(compressor.compress(line) for _ in range(height)) + compressor.flush()
-    header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
-    return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", data) + chunk(b"IEND", b"")
-
-
-def pattern_png(width, height):
-    """Pixel (x, y) is (x % 256, y % 256, (x + y) % 256, 255)."""
-
-    def chunk(kind, data):
-        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
-
-    ramp = bytes(range(256)) * (width // 256 + 2)
-    compressor = zlib.compressobj(9)
-    parts = []
-    for y in range(height):
-        line = bytearray(width * 4)
-        line[0::4] = ramp[:width]
-        line[1::4] = bytes([y % 256]) * width
-        line[2::4] = ramp[y % 256:y % 256 + width]
-        line[3::4] = b"\xff" * width
-        parts.append(compressor.compress(b"\0" + bytes(line)))
-    parts.append(compressor.flush())
-    header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
-    return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", b"".join(parts)) + chunk(b"IEND", b"")
 
 
 def ok(page, command, args=None):

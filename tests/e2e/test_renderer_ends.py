@@ -6,10 +6,9 @@ gives way to the program's own page that says it stopped, whose "Try Again" load
 import json
 import sys
 
-import websocket
-
 from orvane_e2e import ui, x11
 from orvane_e2e.app import CONSOLE_ORIGIN, is_local, is_main, is_splash
+from orvane_e2e.page_back import back
 from orvane_e2e.program import START_PATH, Program, listen_script
 from orvane_e2e.testing import expect_equal, run_checks, wait_until
 
@@ -30,25 +29,6 @@ def end_renderer(program, shows):
     except Exception:  # noqa: BLE001 - the answer goes down with the renderer
         pass
     page.close()
-
-
-def back(program, shows, timeout=30.0):
-    """The window's page once a new document with the runtime is up in it."""
-    def fresh():
-        try:
-            page = page_of(program, shows, 5)
-        # A target still listed while its old page goes refuses the connection; the new page comes next.
-        except (AssertionError, OSError, websocket.WebSocketException):
-            return None
-        try:
-            if page.evaluate("document.readyState === 'complete' && !!window.__ORVANE__ && !window.__before_end", 5):
-                return page
-        except Exception:  # noqa: BLE001 - a page still on its way back has no answer yet
-            pass
-        page.close()
-        return None
-
-    return wait_until(fresh, timeout, interval=0.2, message="the page back with a new document")
 
 
 def is_stopped(target):

@@ -8,11 +8,10 @@ import os
 import signal
 import sys
 
-import websocket
-
 from orvane_e2e import ui, x11
 from orvane_e2e.app import CONSOLE_ORIGIN, is_console, is_local, is_main
 from orvane_e2e.local_service import LocalService
+from orvane_e2e.page_back import back
 from orvane_e2e.program import Program, listen_script
 from orvane_e2e.service_api import ServiceApi
 from orvane_e2e.testing import expect_equal, run_checks, wait_until
@@ -49,26 +48,6 @@ def marked_page(program, target_id):
     page = program.app.devtools.page(lambda t: t["id"] == target_id, 30, "the page")
     page.evaluate("window.__before_end = 1; true")
     return page
-
-
-def back(program, shows, timeout=30.0):
-    """The window's page once a new document with the runtime is up in it (the window whose target `shows`
-    matches: a window gets a new page when its renderer ends)."""
-    def fresh():
-        try:
-            page = program.app.devtools.page(shows, 5, "the page")
-        # A target still listed while its old page goes refuses the connection; the new page comes next.
-        except (AssertionError, OSError, websocket.WebSocketException):
-            return None
-        try:
-            if page.evaluate("document.readyState === 'complete' && !!window.__ORVANE__ && !window.__before_end", 5):
-                return page
-        except Exception:  # noqa: BLE001 - a page still on its way back has no answer yet
-            pass
-        page.close()
-        return None
-
-    return wait_until(fresh, timeout, interval=0.2, message="the page back with a new document")
 
 
 def answers_an_event_round_trip(page, what):

@@ -1,0 +1,26 @@
+"""The page of a window once it is back after its renderer ended."""
+
+import websocket
+
+from orvane_e2e.testing import wait_until
+
+
+def back(program, shows, timeout=30.0):
+    """The window's page once a new document with the runtime is up in it (the window whose target `shows`
+    matches: a window gets a new page when its renderer ends). The old document is the one marked
+    `window.__before_end`."""
+    def fresh():
+        try:
+            page = program.app.devtools.page(shows, 5, "the window's page")
+        # A target still listed while its old page goes refuses the connection; the new page comes next.
+        except (AssertionError, OSError, websocket.WebSocketException):
+            return None
+        try:
+            if page.evaluate("document.readyState === 'complete' && !!window.__ORVANE__ && !window.__before_end", 5):
+                return page
+        except Exception:  # noqa: BLE001 - a page still on its way back has no answer yet
+            pass
+        page.close()
+        return None
+
+    return wait_until(fresh, timeout, interval=0.2, message="the page back with a new document")
