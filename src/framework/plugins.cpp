@@ -37,34 +37,34 @@ std::expected<bool, std::string> nothing_to_start(detail::Runtime&) {
 } // namespace
 
 Plugin single_instance(SecondInstanceHandler handler) {
-    return Plugin{.name = "single-instance",
-                  .start = [handler = std::move(handler)](detail::Runtime& runtime) -> std::expected<bool, std::string> {
-                      // Found already when the program made sure, before the application existed, that no copy runs.
-                      auto* instance = runtime.find_state<services::SingleInstance>();
-                      if (instance != nullptr) {
-                          instance->listen_as_primary();
-                      } else {
-                          instance = &runtime.facility_state<services::SingleInstance>([&runtime] {
-                              return std::make_unique<services::SingleInstance>(
-                                  QString::fromStdString(runtime.context().identity.identifier));
-                          });
-                          if (!instance->acquire(runtime.args(), QDir::currentPath())) {
-                              return false;
-                          }
-                      }
-                      QObject::connect(instance, &services::SingleInstance::secondInstance, &runtime,
-                                       [&runtime, handler](const QStringList& args, const QString& cwd,
-                                                           const QString& token) {
-                                           if (!handler) {
-                                               return;
-                                           }
-                                           runtime.set_activation_token(token);
-                                           AppHandle app(&runtime);
-                                           handler(app, to_strings(args), cwd.toStdString());
-                                           runtime.set_activation_token({});
-                                       });
-                      return true;
-                  }};
+    return Plugin{
+        .name = "single-instance",
+        .start = [handler = std::move(handler)](detail::Runtime& runtime) -> std::expected<bool, std::string> {
+            // Found already when the program made sure, before the application existed, that no copy runs.
+            auto* instance = runtime.find_state<services::SingleInstance>();
+            if (instance != nullptr) {
+                instance->listen_as_primary();
+            } else {
+                instance = &runtime.facility_state<services::SingleInstance>([&runtime] {
+                    return std::make_unique<services::SingleInstance>(
+                        QString::fromStdString(runtime.context().identity.identifier));
+                });
+                if (!instance->acquire(runtime.args(), QDir::currentPath())) {
+                    return false;
+                }
+            }
+            QObject::connect(instance, &services::SingleInstance::secondInstance, &runtime,
+                             [&runtime, handler](const QStringList& args, const QString& cwd, const QString& token) {
+                                 if (!handler) {
+                                     return;
+                                 }
+                                 runtime.set_activation_token(token);
+                                 AppHandle app(&runtime);
+                                 handler(app, to_strings(args), cwd.toStdString());
+                                 runtime.set_activation_token({});
+                             });
+            return true;
+        }};
 }
 
 Plugin opener() {
@@ -93,7 +93,8 @@ Plugin global_shortcut(ShortcutHandler handler) {
     return Plugin{
         .name = "global-shortcut",
         .start = [handler = std::move(handler)](detail::Runtime& runtime) -> std::expected<bool, std::string> {
-            auto& service = runtime.facility_state<services::GlobalShortcuts>([] { return services::make_global_shortcuts(); });
+            auto& service =
+                runtime.facility_state<services::GlobalShortcuts>([] { return services::make_global_shortcuts(); });
             QObject::connect(&service, &services::GlobalShortcuts::triggered, &runtime,
                              [&runtime, handler](const services::Shortcut& fired, bool pressed) {
                                  if (!handler) {

@@ -29,17 +29,16 @@ TEST_P(PreferredPlatform, XWaylandOnlyWhenBothDisplaysAndNoChoiceOfTheUser) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Environments, PreferredPlatform,
-    ::testing::Values(PlatformCase{"BothDisplays", nullptr, "wayland-0", ":0", "xcb"},
-                      PlatformCase{"EmptyChoice", "", "wayland-0", ":1", "xcb"},
-                      PlatformCase{"UserChoseWayland", "wayland", "wayland-0", ":0", nullptr},
-                      PlatformCase{"UserChoseOffscreen", "offscreen", nullptr, ":0", nullptr},
-                      PlatformCase{"OnlyX", nullptr, nullptr, ":0", nullptr},
-                      PlatformCase{"EmptyWaylandDisplay", nullptr, "", ":0", nullptr},
-                      PlatformCase{"OnlyWayland", nullptr, "wayland-0", nullptr, nullptr},
-                      PlatformCase{"EmptyDisplay", nullptr, "wayland-0", "", nullptr}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Environments, PreferredPlatform,
+                         ::testing::Values(PlatformCase{"BothDisplays", nullptr, "wayland-0", ":0", "xcb"},
+                                           PlatformCase{"EmptyChoice", "", "wayland-0", ":1", "xcb"},
+                                           PlatformCase{"UserChoseWayland", "wayland", "wayland-0", ":0", nullptr},
+                                           PlatformCase{"UserChoseOffscreen", "offscreen", nullptr, ":0", nullptr},
+                                           PlatformCase{"OnlyX", nullptr, nullptr, ":0", nullptr},
+                                           PlatformCase{"EmptyWaylandDisplay", nullptr, "", ":0", nullptr},
+                                           PlatformCase{"OnlyWayland", nullptr, "wayland-0", nullptr, nullptr},
+                                           PlatformCase{"EmptyDisplay", nullptr, "wayland-0", "", nullptr}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ChoosePlatform, SetsTheEnvironmentOnlyInAWaylandSessionWithXWayland) {
     const test_support::ScopedEnv wayland("WAYLAND_DISPLAY", "wayland-0");

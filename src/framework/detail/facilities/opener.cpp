@@ -116,12 +116,12 @@ std::expected<bool, std::string> start_opener(Runtime& runtime) {
 }
 
 CommandTable opener_commands() {
-    return service_rows("opener",
-                        {
-                            {"open_url",
-                             [](const PageCall& call) { open_url(call, *call.runtime.find_state<services::Opener>()); }},
-                            {"reveal_item_in_dir", reveal_item_in_dir},
-                        });
+    return service_rows(
+        "opener",
+        {
+            {"open_url", [](const PageCall& call) { open_url(call, *call.runtime.find_state<services::Opener>()); }},
+            {"reveal_item_in_dir", reveal_item_in_dir},
+        });
 }
 
 } // namespace orvane::framework::detail
