@@ -8,6 +8,7 @@
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineProfile>
 #include <QtDebug>
+#include <system_error>
 
 namespace orvane::framework::detail {
 
@@ -24,7 +25,12 @@ DownloadSaver::DownloadSaver(services::Notifications* notifications, QObject* pa
     // Off the start-up path: the folder may be large. The runtime makes the saver once this copy is the only one
     // of the user's, and a download of another copy (sharing the folder over the network) holds its part locked.
     if (const QString folder = download_folder(); !folder.isEmpty()) {
-        sweep_ = std::async(std::launch::async, [folder] { services::remove_download_leftovers(QDir(folder)); });
+        const auto sweep = [folder] { services::remove_download_leftovers(QDir(folder)); };
+        try {
+            sweep_ = std::async(std::launch::async, sweep);
+        } catch (const std::system_error&) {
+            sweep(); // no thread to be had: done here, once
+        }
     }
 }
 
