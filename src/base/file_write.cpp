@@ -1,5 +1,7 @@
 #include "base/file_write.hpp"
 
+#include "base/leftovers.hpp"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -41,11 +43,11 @@ int send_all(int fd, std::string_view bytes) {
 std::expected<AtomicFile, int> AtomicFile::beside(const std::filesystem::path& target, std::string_view suffix) {
     std::string tmpl =
         (target.parent_path() / ("." + target.filename().string() + std::string(suffix) + "XXXXXX")).string();
-    const int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
-    if (fd < 0) {
-        return std::unexpected(errno);
+    const auto fd = create_held_file(tmpl);
+    if (!fd) {
+        return std::unexpected(fd.error());
     }
-    return AtomicFile(target, tmpl, fd);
+    return AtomicFile(target, tmpl, *fd);
 }
 
 AtomicFile::AtomicFile(AtomicFile&& other) noexcept
@@ -55,11 +57,11 @@ AtomicFile::AtomicFile(AtomicFile&& other) noexcept
 }
 
 AtomicFile::~AtomicFile() {
-    if (fd_ >= 0) {
-        ::close(fd_);
-    }
     if (!committed_) {
         ::unlink(path_.c_str());
+    }
+    if (fd_ >= 0) {
+        ::close(fd_);
     }
 }
 
@@ -70,15 +72,27 @@ int AtomicFile::commit(mode_t mode) {
     if (::fchmod(fd_, mode) != 0 || ::fsync(fd_) != 0) {
         return errno;
     }
+    // The lock stays over the rename, on a second descriptor: the file is never free for a sweep of leftovers.
+    const int held = ::dup(fd_);
     const int closed = ::close(fd_);
     fd_ = -1;
+    const auto release = [held] {
+        if (held >= 0) {
+            ::close(held);
+        }
+    };
     // A failed close can be the first report of a failed write.
     if (closed != 0) {
-        return errno;
+        const int error = errno;
+        release();
+        return error;
     }
     if (::rename(path_.c_str(), target_.c_str()) != 0) {
-        return errno;
+        const int error = errno;
+        release();
+        return error;
     }
+    release();
     committed_ = true;
     if (const int dir = ::open(target_.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
         ::fsync(dir);

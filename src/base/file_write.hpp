@@ -17,7 +17,8 @@ int send_all(int fd, std::string_view bytes);
 // values; each caller words them its own way.
 class AtomicFile {
 public:
-    // The sibling is named "." + target's name + `suffix` + six random characters, created with mode 0600.
+    // The sibling is named "." + target's name + `suffix` + six random characters, created with mode 0600 and held
+    // under an exclusive flock until it is committed or removed (see leftovers.hpp).
     static std::expected<AtomicFile, int> beside(const std::filesystem::path& target, std::string_view suffix);
     AtomicFile(AtomicFile&& other) noexcept;
     AtomicFile& operator=(AtomicFile&&) = delete;

@@ -1,5 +1,7 @@
 #include "updater/staged_file.hpp"
 
+#include "base/leftovers.hpp"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -9,6 +11,8 @@
 namespace orvane::updater {
 namespace {
 
+constexpr std::string_view kStagingSuffix = ".update-";
+
 std::string cannot_install(const std::filesystem::path& where, int err) {
     return "The update cannot be installed in " + where.string() + " (" + std::strerror(err) + ").";
 }
@@ -16,7 +20,7 @@ std::string cannot_install(const std::filesystem::path& where, int err) {
 } // namespace
 
 std::expected<StagedFile, std::string> StagedFile::beside(const std::filesystem::path& target) {
-    auto file = base::AtomicFile::beside(target, ".update-");
+    auto file = base::AtomicFile::beside(target, kStagingSuffix);
     if (!file)
         return std::unexpected(cannot_install(target.parent_path(), file.error()));
     return StagedFile(std::move(*file));
@@ -29,6 +33,21 @@ std::expected<void, std::string> StagedFile::commit() {
     if (const int err = file_.commit(mode); err != 0)
         return std::unexpected(cannot_install(target.parent_path(), err));
     return {};
+}
+
+int remove_staged_leftovers(const std::filesystem::path& executable) {
+    const auto target = executable.empty() ? running_executable() : install_target(executable);
+    if (!target) {
+        return 0;
+    }
+    // The names AtomicFile::beside gives this target's staging files; each is its own anchor.
+    const std::string prefix = "." + target->filename().string() + std::string(kStagingSuffix);
+    return base::remove_leftovers(target->parent_path(), [&](std::string_view name) -> std::optional<std::string> {
+        if (name.starts_with(prefix) && base::is_temporary_suffix(name.substr(prefix.size()))) {
+            return std::string(name);
+        }
+        return std::nullopt;
+    });
 }
 
 std::expected<std::filesystem::path, std::string> install_target(const std::filesystem::path& configured) {

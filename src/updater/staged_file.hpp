@@ -25,6 +25,12 @@ private:
     base::AtomicFile file_;
 };
 
+// Removes the staging files that updates of `executable` (empty: the running executable) cut short by the end of
+// their process left beside it: only names of the staging pattern, only regular files of this user's, and none an
+// update running now holds. Call it once no other copy of the program can be starting an update from there. The
+// number removed.
+int remove_staged_leftovers(const std::filesystem::path& executable);
+
 // The file an update replaces: a symbolic link is followed, so the link stays and its file is swapped.
 std::expected<std::filesystem::path, std::string> install_target(const std::filesystem::path& configured);
 

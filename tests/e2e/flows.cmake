@@ -10,6 +10,9 @@ if(TARGET orvane_command)
     # Signs releases with the minisign tool (scripts/debian-packages.txt) under a key made at test time.
     orvane_e2e_test(updater_flow test_updater_flow.py ARGS $<TARGET_FILE:orvane_command> ${ORVANE_UPDATER_PUBKEY}
                     TIMEOUT 600)
+    # A run killed during a download and an update, and a link at a profile's service-worker folder: the next start
+    # clears what the killed run left and removes the link, not what it points at.
+    orvane_e2e_test(leftovers test_leftovers.py ARGS $<TARGET_FILE:orvane_command> ${ORVANE_UPDATER_PUBKEY})
 
     add_custom_target(orvane-pages-bench
         COMMAND ${CMAKE_COMMAND} -E env ${E2E_ENV} ${E2E_RUNNER} ${E2E_PYTHON}

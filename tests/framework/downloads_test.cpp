@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTest>
 #include <QUrl>
@@ -260,7 +261,14 @@ TEST_F(Downloads, ACancelledDownloadLeavesNothingBehind) {
                    requests.back()->state() == QWebEngineDownloadRequest::DownloadInProgress;
         },
         kWaitMs));
-    EXPECT_EQ(entries().filter(QStringLiteral("same.txt")).size(), 1) << "the name is taken from the start";
+    // Nothing looks like a finished file while the data arrives: only the saver's hidden names, which a later
+    // start knows as its own (the engine writes its target with ".download" appended).
+    const QRegularExpression own(QStringLiteral(R"(^\.orvane-download-[A-Za-z0-9]{6}(\.part(\.download)?)?$)"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return entries().size() == 2; }, kWaitMs))
+        << entries().join(QLatin1Char(' ')).toStdString();
+    for (const auto& name : entries()) {
+        EXPECT_TRUE(own.match(name).hasMatch()) << name.toStdString();
+    }
     requests.back()->cancel();
     server.release_held();
     ASSERT_TRUE(QTest::qWaitFor(

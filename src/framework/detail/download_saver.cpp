@@ -8,30 +8,36 @@
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineProfile>
 #include <QtDebug>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <optional>
-#include <unistd.h>
+#include <system_error>
 
 namespace orvane::framework::detail {
 
 namespace {
 
-QByteArray path_in(const QDir& folder, const QString& name) {
-    return QFile::encodeName(folder.filePath(name));
+QString download_folder() {
+    return QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
 }
 
 } // namespace
 
 DownloadSaver::DownloadSaver(services::Notifications* notifications, QObject* parent)
-    : QObject(parent), notifications_(notifications) {}
+    : QObject(parent), notifications_(notifications) {
+    // Off the start-up path: the folder may be large. The runtime makes the saver once this copy is the only one
+    // of the user's, and a download of another copy (sharing the folder over the network) holds its part locked.
+    if (const QString folder = download_folder(); !folder.isEmpty()) {
+        const auto sweep = [folder] { services::remove_download_leftovers(QDir(folder)); };
+        try {
+            sweep_ = std::async(std::launch::async, sweep);
+        } catch (const std::system_error&) {
+            sweep(); // no thread to be had: done here, once
+        }
+    }
+}
 
 DownloadSaver::~DownloadSaver() {
-    // Downloads still running when the program ends never complete: their names go back.
-    for (const auto& [download, pending] : pending_) {
-        services::release_reservation(pending.folder, pending.reservation);
-        ::unlink(path_in(pending.folder, pending.part).constData());
+    // Downloads still running when the program ends never complete: nothing of them stays.
+    for (auto& [download, pending] : pending_) {
+        services::discard_download_part(pending.folder, std::move(pending.part));
     }
 }
 
@@ -45,13 +51,16 @@ void DownloadSaver::start(const QWebEngineProfile* profile, QWebEngineDownloadRe
     if (const auto found = pending_.find(key); found != pending_.end()) {
         found->second.request = download;
         download->setDownloadDirectory(found->second.folder.path());
-        download->setDownloadFileName(found->second.part);
+        download->setDownloadFileName(found->second.part.target());
         follow(key, download);
         download->accept();
         return;
     }
+    if (sweep_.valid()) {
+        sweep_.get();
+    }
     const QString name = services::safe_download_name(download->suggestedFileName());
-    const QString folder_path = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    const QString folder_path = download_folder();
     QDir folder(folder_path);
     const auto refuse = [&](const QString& reason) {
         download->cancel();
@@ -62,24 +71,19 @@ void DownloadSaver::start(const QWebEngineProfile* profile, QWebEngineDownloadRe
         return;
     }
     folder.setPath(folder.absolutePath());
-    auto reservation = services::reserve_download_name(folder, name);
-    if (!reservation) {
-        refuse(tr("no name could be taken in %1 (%2)").arg(folder.path(), reservation.error()));
-        return;
-    }
-    auto part = services::make_part_file(folder);
+    auto part = services::make_download_part(folder);
     if (!part) {
-        services::release_reservation(folder, *reservation);
         refuse(tr("no file could be made in %1 (%2)").arg(folder.path(), part.error()));
         return;
     }
-    const QString reserved_name = reservation->name();
-    pending_.emplace(key, Pending{download, folder, name, std::move(*reservation), *part});
+    const QString target = part->target();
+    pending_.emplace(key, Pending{download, folder, name, std::move(*part)});
     download->setDownloadDirectory(folder.path());
-    download->setDownloadFileName(*part);
+    download->setDownloadFileName(target);
     follow(key, download);
     download->accept();
-    tell(tr("Download started"), tr("%1 is being saved in %2.").arg(reserved_name, folder.path()));
+    tell(tr("Download started"),
+         tr("%1 is being saved in %2.").arg(services::free_download_name(folder, name), folder.path()));
 }
 
 void DownloadSaver::follow(const Key& key, QWebEngineDownloadRequest* download) {
@@ -88,8 +92,7 @@ void DownloadSaver::follow(const Key& key, QWebEngineDownloadRequest* download) 
     connect(download, &QObject::destroyed, this, [=, this] {
         // Gone before it ended (its profile went away): nothing more will be written.
         if (const auto found = pending_.find(key); found != pending_.end() && found->second.request == download) {
-            services::release_reservation(found->second.folder, found->second.reservation);
-            ::unlink(path_in(found->second.folder, found->second.part).constData());
+            services::discard_download_part(found->second.folder, std::move(found->second.part));
             pending_.erase(found);
         }
     });
@@ -105,19 +108,19 @@ void DownloadSaver::conclude(const Key& key, QWebEngineDownloadRequest* download
     if (found == pending_.end() || found->second.request != download) {
         return;
     }
-    const Pending pending = std::move(found->second);
+    Pending pending = std::move(found->second);
     pending_.erase(found);
 
     if (state == QWebEngineDownloadRequest::DownloadCompleted) {
-        if (const auto saved = complete(pending); saved) {
+        if (const auto saved = services::publish_download(pending.folder, std::move(pending.part), pending.wanted);
+            saved) {
             tell(tr("Download finished"), tr("%1 was saved in %2.").arg(*saved, pending.folder.path()));
         } else {
-            tell(tr("Download failed"), tr("%1 was not saved: %2.").arg(pending.reservation.name(), saved.error()));
+            tell(tr("Download failed"), tr("%1 was not saved: %2.").arg(pending.wanted, saved.error()));
         }
         return;
     }
-    services::release_reservation(pending.folder, pending.reservation);
-    ::unlink(path_in(pending.folder, pending.part).constData());
+    services::discard_download_part(pending.folder, std::move(pending.part));
     QString reason = tr("it was cancelled");
     if (state == QWebEngineDownloadRequest::DownloadInterrupted) {
         // Qt names only some of the engine's reasons and calls the others a user's cancel (a body shorter than
@@ -130,29 +133,7 @@ void DownloadSaver::conclude(const Key& key, QWebEngineDownloadRequest* download
         // discard its partial file too; it may have been about to retry on its own.
         download->deleteLater();
     }
-    tell(tr("Download failed"), tr("%1 was not saved: %2.").arg(pending.reservation.name(), reason));
-}
-
-std::expected<QString, QString> DownloadSaver::complete(const Pending& pending) const {
-    const QByteArray part = path_in(pending.folder, pending.part);
-    std::optional<services::DownloadReservation> again;
-    if (!services::still_reserved(pending.folder, pending.reservation)) {
-        // Someone took the reserved path meanwhile: that entry stays, the download gets a name of its own.
-        auto fresh = services::reserve_download_name(pending.folder, pending.wanted);
-        if (!fresh) {
-            ::unlink(part.constData());
-            return std::unexpected(fresh.error());
-        }
-        again.emplace(std::move(*fresh));
-    }
-    const services::DownloadReservation& target = again ? *again : pending.reservation;
-    if (::rename(part.constData(), path_in(pending.folder, target.name()).constData()) != 0) {
-        const int error = errno;
-        services::release_reservation(pending.folder, target);
-        ::unlink(part.constData());
-        return std::unexpected(QString::fromLocal8Bit(std::strerror(error)));
-    }
-    return target.name();
+    tell(tr("Download failed"), tr("%1 was not saved: %2.").arg(pending.wanted, reason));
 }
 
 void DownloadSaver::tell(const QString& title, const QString& body) const {

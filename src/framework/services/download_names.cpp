@@ -1,11 +1,16 @@
 #include "framework/services/download_names.hpp"
 
+#include "base/leftovers.hpp"
+
 #include <QFile>
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <stdio.h>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -42,6 +47,51 @@ QString errno_text(int error) {
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
+constexpr std::string_view kPartPrefix = ".orvane-download-";
+
+QByteArray path_in(const QDir& folder, const QString& name) {
+    return QFile::encodeName(folder.filePath(name));
+}
+
+// The ways to give a file a name without replacing an entry there, best first; a file system that refuses one
+// (EINVAL or ENOSYS for the flag, EPERM or EOPNOTSUPP for hard links) is asked the next.
+enum class Publish { NoReplace, Link, Exclusive };
+
+// 0, or the errno: EEXIST when the name is taken.
+int publish_as(const QByteArray& from, const QByteArray& to, Publish& how) {
+    if (how == Publish::NoReplace) {
+        if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0) {
+            return 0;
+        }
+        if (errno != EINVAL && errno != ENOSYS) {
+            return errno;
+        }
+        how = Publish::Link;
+    }
+    if (how == Publish::Link) {
+        if (::link(from.constData(), to.constData()) == 0) {
+            ::unlink(from.constData());
+            return 0;
+        }
+        if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS) {
+            return errno;
+        }
+        how = Publish::Exclusive;
+    }
+    // Only for file systems without either: for that moment the name holds an empty file.
+    const int fd = ::open(to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        return errno;
+    }
+    ::close(fd);
+    if (::rename(from.constData(), to.constData()) != 0) {
+        const int error = errno;
+        ::unlink(to.constData());
+        return error;
+    }
+    return 0;
+}
+
 } // namespace
 
 QString safe_download_name(const QString& suggested) {
@@ -75,63 +125,89 @@ QString numbered_name(const QString& name, int n) {
     return cut_to_bytes(base, room) + suffix + extension;
 }
 
-DownloadReservation::DownloadReservation(DownloadReservation&& other) noexcept
-    : name_(std::move(other.name_)), fd_(std::exchange(other.fd_, -1)) {}
+DownloadPart::DownloadPart(DownloadPart&& other) noexcept
+    : anchor_(std::move(other.anchor_)), fd_(std::exchange(other.fd_, -1)) {}
 
-DownloadReservation& DownloadReservation::operator=(DownloadReservation&& other) noexcept {
+DownloadPart& DownloadPart::operator=(DownloadPart&& other) noexcept {
     if (this != &other) {
         if (fd_ >= 0) {
             ::close(fd_);
         }
-        name_ = std::move(other.name_);
+        anchor_ = std::move(other.anchor_);
         fd_ = std::exchange(other.fd_, -1);
     }
     return *this;
 }
 
-DownloadReservation::~DownloadReservation() {
+DownloadPart::~DownloadPart() {
     if (fd_ >= 0) {
         ::close(fd_);
     }
 }
 
-std::expected<DownloadReservation, QString> reserve_download_name(const QDir& folder, const QString& name) {
+std::expected<DownloadPart, QString> make_download_part(const QDir& folder) {
+    std::string path = QFile::encodeName(folder.filePath(QString::fromLatin1(kPartPrefix.data(), kPartPrefix.size()) +
+                                                         QStringLiteral("XXXXXX")))
+                           .toStdString();
+    const auto fd = base::create_held_file(path);
+    if (!fd) {
+        return std::unexpected(errno_text(fd.error()));
+    }
+    return DownloadPart(QFile::decodeName(QByteArray::fromStdString(path)).section(QLatin1Char('/'), -1), *fd);
+}
+
+void discard_download_part(const QDir& folder, DownloadPart part) {
+    const QString target = part.target();
+    for (const QString& name : {target + QStringLiteral(".download"), target, part.anchor()}) {
+        ::unlink(path_in(folder, name).constData());
+    }
+}
+
+QString free_download_name(const QDir& folder, const QString& name) {
+    struct stat st {};
+    for (int n = 0; n < kMaxNumber; ++n) {
+        const QString candidate = numbered_name(name, n);
+        if (::lstat(path_in(folder, candidate).constData(), &st) != 0 && errno == ENOENT) {
+            return candidate;
+        }
+    }
+    return numbered_name(name, kMaxNumber);
+}
+
+std::expected<QString, QString> publish_download(const QDir& folder, DownloadPart part, const QString& name) {
+    const QByteArray from = path_in(folder, part.target());
+    Publish how = Publish::NoReplace;
+    int error = 0;
     for (int n = 0; n <= kMaxNumber; ++n) {
         const QString candidate = numbered_name(name, n);
-        const QByteArray path = QFile::encodeName(folder.filePath(candidate));
-        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            return DownloadReservation(candidate, fd);
+        error = publish_as(from, path_in(folder, candidate), how);
+        if (error == 0) {
+            ::unlink(path_in(folder, part.anchor()).constData());
+            return candidate;
         }
-        if (errno != EEXIST) {
-            return std::unexpected(errno_text(errno));
+        if (error != EEXIST) {
+            break;
         }
     }
-    return std::unexpected(QStringLiteral("every name up to \"%1\" is taken").arg(numbered_name(name, kMaxNumber)));
-}
-
-bool still_reserved(const QDir& folder, const DownloadReservation& reservation) {
-    struct stat now {};
-    struct stat made {};
-    const QByteArray path = QFile::encodeName(folder.filePath(reservation.name()));
-    return reservation.fd() >= 0 && ::fstat(reservation.fd(), &made) == 0 && ::lstat(path.constData(), &now) == 0 &&
-           S_ISREG(now.st_mode) && now.st_size == 0 && now.st_dev == made.st_dev && now.st_ino == made.st_ino;
-}
-
-void release_reservation(const QDir& folder, const DownloadReservation& reservation) {
-    if (still_reserved(folder, reservation)) {
-        ::unlink(QFile::encodeName(folder.filePath(reservation.name())).constData());
+    discard_download_part(folder, std::move(part));
+    if (error == EEXIST) {
+        return std::unexpected(QStringLiteral("every name up to \"%1\" is taken").arg(numbered_name(name, kMaxNumber)));
     }
+    return std::unexpected(errno_text(error));
 }
 
-std::expected<QString, QString> make_part_file(const QDir& folder) {
-    QByteArray path = QFile::encodeName(folder.filePath(QStringLiteral(".orvane-download-XXXXXX")));
-    const int fd = ::mkostemp(path.data(), O_CLOEXEC);
-    if (fd < 0) {
-        return std::unexpected(errno_text(errno));
-    }
-    ::close(fd);
-    return QFile::decodeName(path).section(QLatin1Char('/'), -1);
+int remove_download_leftovers(const QDir& folder) {
+    static constexpr std::array<std::string_view, 4> kSuffixes{"", ".part", ".part.download", ".download"};
+    return base::remove_leftovers(QFile::encodeName(folder.path()).toStdString(),
+                                  [](std::string_view name) -> std::optional<std::string> {
+                                      constexpr std::size_t anchor_size = kPartPrefix.size() + 6;
+                                      if (!name.starts_with(kPartPrefix) || name.size() < anchor_size ||
+                                          !base::is_temporary_suffix(name.substr(kPartPrefix.size(), 6)) ||
+                                          std::ranges::find(kSuffixes, name.substr(anchor_size)) == kSuffixes.end()) {
+                                          return std::nullopt;
+                                      }
+                                      return std::string(name.substr(0, anchor_size));
+                                  });
 }
 
 } // namespace orvane::framework::services

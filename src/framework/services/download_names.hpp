@@ -19,37 +19,47 @@ QString safe_download_name(const QString& suggested);
 // code-point boundary so that the whole fits in kMaxFileNameBytes.
 QString numbered_name(const QString& name, int n);
 
-// A name taken in a folder by an empty file made for it alone: the file the download becomes is later renamed onto
-// it, and only while it is still that empty file. The file is held open meanwhile, so its inode cannot be reused by
-// a file put in its place.
-class DownloadReservation {
+// Where a download is written while it arrives, in the download folder itself (so that the finished file moves to
+// its name without a copy): a hidden, empty anchor ".orvane-download-XXXXXX" that this process holds locked for the
+// download's life, and the web engine's target beside it, the anchor's name + ".part" (the engine writes it as
+// "<target>.download" until the data is complete, then renames it to the target). No file carries the real name
+// before publish_download: however the program ends, what it leaves is hidden, and the next start can tell it is
+// its own (remove_download_leftovers).
+class DownloadPart {
 public:
-    DownloadReservation(QString name, int fd) : name_(std::move(name)), fd_(fd) {}
-    DownloadReservation(DownloadReservation&& other) noexcept;
-    DownloadReservation& operator=(DownloadReservation&& other) noexcept;
-    ~DownloadReservation();
+    DownloadPart(QString anchor, int fd) : anchor_(std::move(anchor)), fd_(fd) {}
+    DownloadPart(DownloadPart&& other) noexcept;
+    DownloadPart& operator=(DownloadPart&& other) noexcept;
+    ~DownloadPart();
 
-    const QString& name() const { return name_; }
-    int fd() const { return fd_; }
+    const QString& anchor() const { return anchor_; }
+    // The file name the engine is given.
+    QString target() const { return anchor_ + QStringLiteral(".part"); }
 
 private:
-    QString name_;
-    int fd_ = -1;
+    QString anchor_;
+    int fd_ = -1; // holds the anchor's lock
 };
 
-// Creates `name`, or else "base (n).ext" with the lowest free n, in `folder` with O_EXCL: an entry of any kind takes
-// the name, a dangling link too, and two downloads started together never share one. The error is a reason for
-// the user.
-std::expected<DownloadReservation, QString> reserve_download_name(const QDir& folder, const QString& name);
+// A new part in `folder`. The error is a reason for the user.
+std::expected<DownloadPart, QString> make_download_part(const QDir& folder);
 
-// Whether the reservation's path still holds the empty file made for it (not a file someone put there since).
-bool still_reserved(const QDir& folder, const DownloadReservation& reservation);
+// Removes the engine's files of `part` and then its anchor; the part is done with.
+void discard_download_part(const QDir& folder, DownloadPart part);
 
-// Removes the reservation's file if it is still the one made for it.
-void release_reservation(const QDir& folder, const DownloadReservation& reservation);
+// Gives the complete target of `part` the name `name`, or else "base (n).ext" with the lowest n free at this moment,
+// and removes the anchor. An entry of any kind takes a name (a dangling link too): the move never replaces one
+// (renameat2 with RENAME_NOREPLACE; where the file system lacks it, a hard link then the part's removal; where it
+// has neither, the name is created with O_EXCL and the part renamed onto that empty file). The name given, or a
+// reason for the user.
+std::expected<QString, QString> publish_download(const QDir& folder, DownloadPart part, const QString& name);
 
-// A new empty hidden file in `folder` that the data is written to while it arrives; its name is short, so the web
-// engine's own partial file beside it fits too.
-std::expected<QString, QString> make_part_file(const QDir& folder);
+// The name publish_download would give now: what the user is told when a download starts.
+QString free_download_name(const QDir& folder, const QString& name);
+
+// Removes what downloads cut short by the end of the program left in `folder`: anchors, targets and the engine's
+// partial files of the pattern above (also "<anchor>.download", which earlier versions left), only regular files of
+// this user's, none of a download that a running copy holds. The number removed.
+int remove_download_leftovers(const QDir& folder);
 
 } // namespace orvane::framework::services

@@ -55,6 +55,9 @@ class Response:
     body: bytes = b""
     content_type: str = "text/plain; charset=utf-8"
     headers: dict = field(default_factory=dict)
+    # An answer cut in two: the first `pause_at` bytes of the body go at once, the rest once `resume` is set.
+    pause_at: int = None
+    resume: object = None  # a threading.Event
 
     @staticmethod
     def json(value, status=200):
@@ -139,8 +142,15 @@ class StandInService:
                 for name, value in response.headers.items():
                     self.send_header(name, value)
                 self.end_headers()
-                if self.command != "HEAD":
+                if self.command == "HEAD":
+                    return
+                if response.pause_at is None:
                     self.wfile.write(response.body)
+                    return
+                self.wfile.write(response.body[:response.pause_at])
+                self.wfile.flush()
+                response.resume.wait(patient(120))
+                self.wfile.write(response.body[response.pause_at:])
 
             do_GET = do_POST = do_PUT = do_DELETE = do_PATCH = do_HEAD = do_OPTIONS = _handle
 

@@ -2,8 +2,11 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <fcntl.h>
+#include <functional>
 #include <gtest/gtest.h>
 #include <set>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -83,103 +86,196 @@ TEST(DownloadNamesTest, LongNamesFitInTheByteLimitWithTheirNumberAndExtension) {
     EXPECT_EQ(numbered_name(QStringLiteral("plain"), 1), QStringLiteral("plain (1)"));
 }
 
-class Reservations : public ::testing::Test {
+class Parts : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(dir.isValid()); }
-    QString path(const char* name) const { return folder.filePath(QString::fromUtf8(name)); }
+    QString path(const QString& name) const { return folder.filePath(name); }
+    QString path(const char* name) const { return path(QString::fromUtf8(name)); }
+    void write(const QString& name, const QByteArray& bytes) const {
+        QFile file(path(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << name.toStdString();
+        file.write(bytes);
+    }
+    QByteArray read(const QString& name) const {
+        QFile file(path(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+    }
+    QStringList entries() const {
+        return folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    }
+    // A part whose data has arrived as the web engine leaves it: written as "<target>.download", then renamed.
+    DownloadPart arrived(const QByteArray& bytes) const {
+        auto part = make_download_part(folder);
+        EXPECT_TRUE(part) << part.error().toStdString();
+        write(part->target() + QStringLiteral(".download"), bytes);
+        EXPECT_TRUE(QFile::rename(path(part->target() + QStringLiteral(".download")), path(part->target())));
+        return std::move(*part);
+    }
+    bool held(const QString& name) const {
+        const int fd = ::open(QFile::encodeName(path(name)).constData(), O_RDONLY | O_CLOEXEC);
+        const bool locked = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        return locked;
+    }
     QTemporaryDir dir;
     QDir folder{dir.path()};
 };
 
-TEST_F(Reservations, AnyEntryTakesANameDanglingLinksIncluded) {
-    ASSERT_TRUE(QFile(path("a.tar.gz")).open(QIODevice::WriteOnly));
-    ASSERT_TRUE(QFile(path("a (1).tar.gz")).open(QIODevice::WriteOnly));
-    ASSERT_TRUE(folder.mkdir(QStringLiteral("dir")));
-    const QString outside = dir.filePath(QStringLiteral("elsewhere/target.txt"));
-    ASSERT_EQ(::symlink(QFile::encodeName(outside).constData(), QFile::encodeName(path("report.txt")).constData()), 0);
-    ASSERT_EQ(::mkfifo(QFile::encodeName(path("pipe")).constData(), 0600), 0);
-
-    const std::pair<const char*, const char*> cases[] = {
-        {"a.tar.gz", "a (2).tar.gz"}, {"dir", "dir (1)"}, {"report.txt", "report (1).txt"},
-        {"pipe", "pipe (1)"},         {"fresh", "fresh"},
-    };
-    for (const auto& [wanted, got] : cases) {
-        const auto reserved = reserve_download_name(folder, QString::fromUtf8(wanted));
-        ASSERT_TRUE(reserved) << wanted << ": " << reserved.error().toStdString();
-        EXPECT_EQ(reserved->name(), QString::fromUtf8(got)) << wanted;
-        EXPECT_TRUE(still_reserved(folder, *reserved)) << wanted;
+TEST_F(Parts, NothingCarriesTheRealNameUntilTheDownloadIsPublished) {
+    auto part = make_download_part(folder);
+    ASSERT_TRUE(part) << part.error().toStdString();
+    EXPECT_TRUE(part->anchor().startsWith(QStringLiteral(".orvane-download-")));
+    EXPECT_TRUE(part->target().startsWith(part->anchor()));
+    EXPECT_TRUE(held(part->anchor())) << "the anchor marks the download as running";
+    write(part->target() + QStringLiteral(".download"), "half");
+    EXPECT_EQ(free_download_name(folder, QStringLiteral("report.pdf")), QStringLiteral("report.pdf"));
+    for (const auto& name : entries()) {
+        EXPECT_TRUE(name.startsWith(QLatin1Char('.'))) << name.toStdString();
     }
-    EXPECT_FALSE(QFileInfo::exists(outside)) << "the dangling link was followed";
-    EXPECT_TRUE(QFileInfo(path("report.txt")).isSymLink());
+    ASSERT_TRUE(QFile::rename(path(part->target() + QStringLiteral(".download")), path(part->target())));
+    const auto saved = publish_download(folder, std::move(*part), QStringLiteral("report.pdf"));
+    ASSERT_TRUE(saved) << saved.error().toStdString();
+    EXPECT_EQ(*saved, QStringLiteral("report.pdf"));
+    EXPECT_EQ(entries(), QStringList{QStringLiteral("report.pdf")});
+    EXPECT_EQ(read(*saved), "half");
 }
 
-TEST_F(Reservations, NamesTakenTogetherAreAllDifferent) {
+TEST_F(Parts, ANameTakenByAnyEntryWhenTheDownloadEndsIsPassedOver) {
+    const QString outside = dir.filePath(QStringLiteral("elsewhere/target.txt"));
+    struct Case {
+        const char* wanted;
+        const char* saved;
+        std::function<void()> take; // what stands in the folder by the time the download ends
+    };
+    const Case cases[] = {
+        {"a.tar.gz", "a (2).tar.gz",
+         [&] {
+             write(QStringLiteral("a.tar.gz"), "user");
+             write(QStringLiteral("a (1).tar.gz"), "user");
+         }},
+        {"dir", "dir (1)", [&] { ASSERT_TRUE(folder.mkdir(QStringLiteral("dir"))); }},
+        {"report.txt", "report (1).txt",
+         [&] {
+             ASSERT_EQ(
+                 ::symlink(QFile::encodeName(outside).constData(), QFile::encodeName(path("report.txt")).constData()),
+                 0);
+         }},
+        {"pipe", "pipe (1)", [&] { ASSERT_EQ(::mkfifo(QFile::encodeName(path("pipe")).constData(), 0600), 0); }},
+        {"fresh", "fresh", [] {}},
+    };
+    for (const auto& c : cases) {
+        auto part = arrived(c.wanted);
+        c.take();
+        const auto saved = publish_download(folder, std::move(part), QString::fromUtf8(c.wanted));
+        ASSERT_TRUE(saved) << c.wanted << ": " << saved.error().toStdString();
+        EXPECT_EQ(*saved, QString::fromUtf8(c.saved)) << c.wanted;
+        EXPECT_EQ(read(*saved), QByteArray(c.wanted)) << c.wanted;
+    }
+    EXPECT_EQ(read(QStringLiteral("a.tar.gz")), "user");
+    EXPECT_FALSE(QFileInfo::exists(outside)) << "the dangling link was followed";
+    EXPECT_TRUE(QFileInfo(path("report.txt")).isSymLink());
+    for (const auto& name : entries()) {
+        EXPECT_FALSE(name.startsWith(QLatin1Char('.'))) << "left behind: " << name.toStdString();
+    }
+}
+
+TEST_F(Parts, DownloadsEndingTogetherGetDifferentNames) {
     constexpr int kThreads = 8;
     constexpr int kEach = 25;
+    std::vector<std::vector<DownloadPart>> parts(kThreads);
+    for (int t = 0; t < kThreads; ++t) {
+        for (int i = 0; i < kEach; ++i) {
+            parts[t].push_back(arrived(QByteArray::number(t * kEach + i)));
+        }
+    }
     std::vector<std::vector<QString>> names(kThreads);
     std::vector<std::jthread> threads;
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([&, t] {
-            for (int i = 0; i < kEach; ++i) {
-                if (auto r = reserve_download_name(folder, QStringLiteral("same.txt")); r) {
-                    names[t].push_back(r->name());
+            for (auto& part : parts[t]) {
+                if (auto saved = publish_download(folder, std::move(part), QStringLiteral("same.txt")); saved) {
+                    names[t].push_back(*saved);
                 }
             }
         });
     }
     threads.clear();
     std::set<QString> all;
+    std::set<QByteArray> contents;
     for (const auto& list : names) {
         all.insert(list.begin(), list.end());
+        for (const auto& name : list) {
+            contents.insert(read(name));
+        }
     }
     EXPECT_EQ(all.size(), static_cast<std::size_t>(kThreads * kEach));
+    EXPECT_EQ(contents.size(), static_cast<std::size_t>(kThreads * kEach));
     EXPECT_TRUE(all.contains(QStringLiteral("same.txt")));
     EXPECT_TRUE(all.contains(QStringLiteral("same (199).txt")));
+    EXPECT_EQ(entries().size(), kThreads * kEach);
 }
 
-TEST_F(Reservations, AReleaseRemovesOnlyTheEmptyFileItMade) {
-    const auto kept = reserve_download_name(folder, QStringLiteral("kept.txt"));
-    const auto dropped = reserve_download_name(folder, QStringLiteral("dropped.txt"));
-    ASSERT_TRUE(kept && dropped);
-    {
-        QFile written(path("kept.txt"));
-        ASSERT_TRUE(written.open(QIODevice::Append));
-        written.write("the user's words");
-    }
-    EXPECT_FALSE(still_reserved(folder, *kept));
-    release_reservation(folder, *kept);
-    EXPECT_TRUE(QFileInfo::exists(path("kept.txt")));
-    release_reservation(folder, *dropped);
-    EXPECT_FALSE(QFileInfo::exists(path("dropped.txt")));
-
-    // A file put in place of the reservation is someone else's.
-    const auto replaced = reserve_download_name(folder, QStringLiteral("replaced.txt"));
-    ASSERT_TRUE(replaced);
-    ASSERT_TRUE(QFile::remove(path("replaced.txt")));
-    ASSERT_TRUE(QFile(path("replaced.txt")).open(QIODevice::WriteOnly));
-    EXPECT_FALSE(still_reserved(folder, *replaced));
-    release_reservation(folder, *replaced);
-    EXPECT_TRUE(QFileInfo::exists(path("replaced.txt")));
-}
-
-TEST_F(Reservations, AFolderThatCannotTakeFilesIsAnError) {
+TEST_F(Parts, FailuresAreErrorsAndLeaveNothing) {
     // A path through a plain file: refused as it is for root too, unlike a folder without write permission.
-    ASSERT_TRUE(QFile(path("plain")).open(QIODevice::WriteOnly));
-    const QDir unusable(path("plain"));
-    const auto reserved = reserve_download_name(unusable, QStringLiteral("x"));
-    ASSERT_FALSE(reserved);
-    EXPECT_FALSE(reserved.error().isEmpty());
-    EXPECT_FALSE(make_part_file(unusable));
+    write(QStringLiteral("plain"), "");
+    const auto made = make_download_part(QDir(path("plain")));
+    ASSERT_FALSE(made);
+    EXPECT_FALSE(made.error().isEmpty());
+
+    auto part = make_download_part(folder);
+    ASSERT_TRUE(part);
+    // The engine never produced its target.
+    const auto saved = publish_download(folder, std::move(*part), QStringLiteral("x"));
+    ASSERT_FALSE(saved);
+    EXPECT_FALSE(saved.error().isEmpty());
+    EXPECT_EQ(entries(), QStringList{QStringLiteral("plain")});
+
+    auto dropped = arrived("dropped");
+    discard_download_part(folder, std::move(dropped));
+    EXPECT_EQ(entries(), QStringList{QStringLiteral("plain")});
 }
 
-TEST_F(Reservations, PartFilesAreHiddenAndDistinct) {
-    const auto a = make_part_file(folder);
-    const auto b = make_part_file(folder);
-    ASSERT_TRUE(a && b);
-    EXPECT_NE(*a, *b);
-    EXPECT_TRUE(a->startsWith(QLatin1Char('.')));
-    EXPECT_FALSE(a->contains(QLatin1Char('/')));
-    EXPECT_TRUE(QFileInfo(folder.filePath(*a)).isFile());
+TEST_F(Parts, TheNextStartRemovesOnlyWhatKilledDownloadsLeft) {
+    // A killed run's download, and what an earlier version left (the engine wrote to "<anchor>.download").
+    const QStringList killed{QStringLiteral(".orvane-download-Ab12Cd"), QStringLiteral(".orvane-download-Ab12Cd.part"),
+                             QStringLiteral(".orvane-download-Ab12Cd.part.download"),
+                             QStringLiteral(".orvane-download-zZ9yY8"),
+                             QStringLiteral(".orvane-download-zZ9yY8.download")};
+    for (const auto& name : killed) {
+        write(name, "partial");
+    }
+    const QString outside = dir.filePath(QStringLiteral("elsewhere"));
+    ASSERT_TRUE(QDir().mkpath(outside));
+    write(QStringLiteral("elsewhere/kept"), "the user's");
+    ASSERT_EQ(::symlink(QFile::encodeName(outside + QStringLiteral("/kept")).constData(),
+                        QFile::encodeName(path(".orvane-download-L1nk00")).constData()),
+              0);
+    ASSERT_TRUE(folder.mkdir(QStringLiteral(".orvane-download-D1r000")));
+    QStringList kept{QStringLiteral(".orvane-download-L1nk00"),
+                     QStringLiteral(".orvane-download-D1r000"),
+                     QStringLiteral(".orvane-download-abc"),
+                     QStringLiteral(".orvane-download-Ab12Cd.txt"),
+                     QStringLiteral(".orvane-download-Ab_2Cd"),
+                     QStringLiteral("orvane-download-Ab12Cd"),
+                     QStringLiteral("report.pdf")};
+    for (const auto& name : kept.mid(2)) {
+        write(name, "user");
+    }
+    kept << QStringLiteral("elsewhere");
+    // A download running now, in another copy sharing the folder.
+    auto running = arrived("running");
+    write(running.target() + QStringLiteral(".download"), "more");
+    kept << running.anchor() << running.target() << running.target() + QStringLiteral(".download");
+
+    EXPECT_EQ(remove_download_leftovers(folder), killed.size());
+    kept.sort();
+    EXPECT_EQ(entries(), kept);
+    EXPECT_EQ(read(QStringLiteral("elsewhere/kept")), "the user's");
+
+    discard_download_part(folder, std::move(running));
+    EXPECT_EQ(remove_download_leftovers(folder), 0);
 }
 
 } // namespace

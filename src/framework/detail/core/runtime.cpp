@@ -1,5 +1,6 @@
 #include "framework/detail/core/runtime.hpp"
 
+#include "base/remove_tree.hpp"
 #include "framework/detail/core/asset_scheme.hpp"
 #include "framework/detail/core/page_bridge.hpp"
 #include "framework/detail/core/page_script.hpp"
@@ -10,7 +11,7 @@
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
-#include <QDir>
+#include <QFile>
 #include <QMetaObject>
 #include <QStandardPaths>
 #include <QWebEnginePage>
@@ -80,7 +81,8 @@ QWebEngineProfile* Runtime::profile_for(const std::optional<std::string>& user_a
     // Service workers are not kept from one run to the next. A registered worker answers its origin's pages before
     // the network does, so one injected script or tampered response would otherwise hold the console windows for
     // good, past any fix on the server. Wiped before the engine opens the profile; within a run they work as usual.
-    QDir(storage + QStringLiteral("/Service Worker")).removeRecursively();
+    // Whatever stands at that name goes, and nothing it links to: the folder is the engine's, its targets are not.
+    base::remove_tree(QFile::encodeName(storage + QStringLiteral("/Service Worker")).toStdString());
     auto* profile = new QWebEngineProfile(name, this);
     profile->setPersistentStoragePath(storage);
     // Also the default of every page made later in this profile.
