@@ -178,6 +178,15 @@ void delete_session_file(const std::filesystem::path& path) {
     ::unlink(path.c_str());
 }
 
+void delete_session_file_durably(const std::filesystem::path& path) {
+    if (::unlink(path.c_str()) != 0)
+        return;
+    if (const int dir = ::open(path.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+}
+
 bool is_valid_utf8(std::string_view s) {
     return base::is_valid_utf8(s);
 }
