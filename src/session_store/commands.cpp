@@ -75,8 +75,11 @@ class SessionFolder {
 public:
     explicit SessionFolder(const Backends& b) : b_(b) {}
     const std::expected<std::filesystem::path, std::string>& file() {
-        if (!file_)
+        if (!file_) {
             file_ = session_file_path(b_.data_dir, &b_.warnings);
+            if (*file_)
+                remove_interrupted_writes(**file_);
+        }
         return *file_;
     }
 

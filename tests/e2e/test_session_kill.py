@@ -142,6 +142,8 @@ def main():
                 print(f"  {moment:34} -> {found}", flush=True)
                 if found not in ("old", "new"):
                     failures.append(moment)
+                leftovers = [name for name in os.listdir(FOLDER) if name.startswith(".session.")]
+                expect_equal(leftovers, [], f"{moment}: temporary files of the session folder after a get")
             print(f"  keyring after the last run: {shown(keyring.read_session())}", flush=True)
         finally:
             calls.stop()

@@ -4,6 +4,7 @@
 
 #include <csignal>
 #include <gtest/gtest.h>
+#include <set>
 #include <sstream>
 #include <sys/resource.h>
 
@@ -248,6 +249,29 @@ TEST_F(FullDisk, ASetThatCannotSaveTheNewSessionKeepsTheOldOne) {
             ++files;
         EXPECT_EQ(files, c.old_session.size() > 14400 ? 1u : 0u) << "nothing left of the failed write";
     }
+}
+
+TEST(InterruptedWrite, TheNextCommandRemovesTheTemporaryFilesOfWritesCutShort) {
+    TempDir tmp;
+    MemoryStore store;
+    std::ostringstream warnings;
+    Backends b{store, [&] { return std::expected<std::filesystem::path, std::string>(tmp.path()); }, warnings};
+    const auto folder = tmp.path() / "Veldaro" / "Orvane";
+    std::filesystem::create_directories(folder);
+    for (const char* left : {".session.jsonAb3xYz", ".session.resync0a9Zq1"})
+        testing::write_bytes(folder / left, "half a session");
+    // Not of an interrupted write: other names, and what is not a regular file.
+    for (const char* kept : {".session.jsonAb3xY", ".session.json-Ab3xYz", "session.jsonAb3xYz", ".notes.txtAb3xYz"})
+        testing::write_bytes(folder / kept, "kept");
+    std::filesystem::create_directory(folder / ".session.jsonFolder");
+    std::filesystem::create_symlink(folder / "session.jsonAb3xYz", folder / ".session.jsonLinkAb");
+
+    ASSERT_TRUE(auth_store_get(b));
+    std::set<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        left.insert(entry.path().filename().string());
+    EXPECT_EQ(left, (std::set<std::string>{".session.jsonAb3xY", ".session.json-Ab3xYz", "session.jsonAb3xYz",
+                                           ".notes.txtAb3xYz", ".session.jsonFolder", ".session.jsonLinkAb"}));
 }
 
 } // namespace
