@@ -26,7 +26,8 @@ FILE_SIZED = "d" * 20000
 
 
 class KeyringCalls:
-    """The program's writes and deletions on the keyring, as dbus-monitor sees them go by on the session bus."""
+    """The program's calls on the keyring (and its look on the bus for it, with which a command starts), as
+    dbus-monitor sees them go by on the session bus."""
 
     def __init__(self):
         self.calls = []
@@ -34,7 +35,8 @@ class KeyringCalls:
         self._monitor = subprocess.Popen(
             ["dbus-monitor", "--session",
              "type='method_call',interface='org.freedesktop.Secret.Collection',member='CreateItem'",
-             "type='method_call',interface='org.freedesktop.Secret.Item',member='Delete'"],
+             "type='method_call',interface='org.freedesktop.Secret.Item',member='Delete'",
+             "type='method_call',member='NameHasOwner',arg0='org.freedesktop.secrets'"],
             stdout=subprocess.PIPE, text=True)
         self._ready = threading.Event()
         threading.Thread(target=self._read, daemon=True).start()
@@ -48,6 +50,8 @@ class KeyringCalls:
             line = line.strip()
             if "member=NameLost" in line:  # the monitor has given up its name: it sees the traffic from now on
                 self._ready.set()
+            elif line.startswith("method call") and "member=NameHasOwner" in line:
+                self._add("probe")
             elif line.startswith("method call") and "member=Delete" in line:
                 self._add("delete")
             elif line.startswith("method call") and "member=CreateItem" in line:
@@ -93,6 +97,7 @@ def keyring_call(call, nth=1):
 
 # (what is killed, old session, new session, the moment): old sixteen chunks to three, and the keyring to the file.
 MOMENTS = [
+    ("chunks: command started", SIXTEEN_CHUNKS, THREE_CHUNKS, keyring_call("probe")),
     ("chunks: session file written", SIXTEEN_CHUNKS, THREE_CHUNKS, file_appears(SESSION_FILE)),
     ("chunks: marker written", SIXTEEN_CHUNKS, THREE_CHUNKS, file_appears(MARKER)),
     ("chunks: first deletion", SIXTEEN_CHUNKS, THREE_CHUNKS, keyring_call("delete")),
