@@ -10,7 +10,6 @@ import sys
 import threading
 import time
 
-from orvane_e2e import keyring
 from orvane_e2e.app import App
 from orvane_e2e.program import Program
 from orvane_e2e.testing import deadline_after, expect_equal, patient
@@ -95,7 +94,7 @@ def keyring_call(call, nth=1):
     return lambda calls, since: calls.wait(call, nth, since)
 
 
-# (what is killed, old session, new session, the moment): old sixteen chunks to three, and the keyring to the file.
+# (name, old session, new session, the event the kill follows): sixteen chunks to three, and three chunks to the file.
 MOMENTS = [
     ("chunks: command started", SIXTEEN_CHUNKS, THREE_CHUNKS, keyring_call("probe")),
     ("chunks: session file written", SIXTEEN_CHUNKS, THREE_CHUNKS, file_appears(SESSION_FILE)),
@@ -149,7 +148,6 @@ def main():
                     failures.append(moment)
                 leftovers = [name for name in os.listdir(FOLDER) if name.startswith(".session.")]
                 expect_equal(leftovers, [], f"{moment}: temporary files of the session folder after a get")
-            print(f"  keyring after the last run: {shown(keyring.read_session())}", flush=True)
         finally:
             calls.stop()
         if failures:
