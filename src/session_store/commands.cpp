@@ -75,8 +75,11 @@ class SessionFolder {
 public:
     explicit SessionFolder(const Backends& b) : b_(b) {}
     const std::expected<std::filesystem::path, std::string>& file() {
-        if (!file_)
+        if (!file_) {
             file_ = session_file_path(b_.data_dir, &b_.warnings);
+            if (*file_)
+                remove_interrupted_writes(**file_);
+        }
         return *file_;
     }
 
@@ -84,6 +87,21 @@ private:
     const Backends& b_;
     std::optional<std::expected<std::filesystem::path, std::string>> file_;
 };
+
+void before_folder_change(const Backends& b) {
+    if (b.before_folder_change)
+        b.before_folder_change();
+}
+
+// The entries have just taken the session the file holds: the file is no longer the session. The marker goes first,
+// and for good before the file goes: a marker that outlived the file would read as no session at all, whereas a file
+// left without its marker is ignored in favour of the entries.
+void settle_in_entries(const Backends& b, const std::filesystem::path& file) {
+    before_folder_change(b);
+    delete_session_file_durably(resync_marker_path(file));
+    before_folder_change(b);
+    delete_session_file(file);
+}
 
 // The entries lag behind the session file: bring them in line now if the Secret Service lets us, else serve the
 // file, which holds the newest session (or none after a clear).
@@ -104,9 +122,7 @@ std::optional<std::string> finish_pending(const Backends& b, const std::filesyst
         (void)clear_credential_entries(b.credentials);
         return content;
     }
-    // Marker before file: should we stop in between, the entries alone hold the session, which is right.
-    delete_session_file(marker);
-    delete_session_file(file);
+    settle_in_entries(b, file);
     return content;
 }
 
@@ -165,40 +181,55 @@ std::expected<std::optional<std::string>, std::string> auth_store_get(const Back
 
 std::expected<void, std::string> auth_store_set(const Backends& b, const std::string& value) {
     SessionFolder folder(b);
-    auto cleared = clear_credential_entries(b.credentials);
     const auto chunks = split_chunks(value);
     const auto n = chunks.size();
-    // Whether the entries still have to take this payload, or to be cleared, once the Secret Service lets us.
-    bool pending = false;
-    if (n > max_chunks) {
+    if (n > max_chunks)
         b.warnings << "[orvane-auth-store] WARN: Session payload (" << char_count(value) << " chars) exceeds "
                    << credential_store_name << " chunk capacity; using local fallback file.\n"
                    << std::flush;
-    } else if (n > 0) {
-        if (write_chunked(b.credentials, chunks, char_count(value), &b.warnings)) {
-            if (const auto& path = folder.file()) {
-                delete_session_file(resync_marker_path(*path));
-                delete_session_file(*path);
-            }
-            return {};
-        }
-        cleared = clear_credential_entries(b.credentials);
-        pending = true;
-    }
-    pending = pending || !cleared;
+    const bool to_entries = fits_in_chunks(n);
 
     const auto& path = folder.file();
-    if (!path)
+    if (!path) {
+        if (!to_entries)
+            return std::unexpected(path.error());
+        // No folder of ours to hold the new session meanwhile: the entries are rewritten in place.
+        (void)clear_credential_entries(b.credentials);
+        if (write_chunked(b.credentials, chunks, char_count(value), &b.warnings))
+            return {};
+        (void)clear_credential_entries(b.credentials);
         return std::unexpected(path.error());
+    }
     const auto marker = resync_marker_path(*path);
-    // The marker goes first: an older session left in the entries must never outlive this one.
-    if (pending && !own_file_exists(marker))
+
+    // The new session is saved, and then marked as the session, before any entry changes: however the command ends
+    // from here on, a get finds the old session (in the entries, until the marker exists) or the new one (in the file,
+    // while the marker exists; in the entries, once they hold it whole). A session that cannot be saved changes
+    // nothing, so a full disk keeps the old one.
+    before_folder_change(b);
+    if (auto written = write_session_file(*path, value); !written)
+        return std::unexpected(written.error());
+    before_folder_change(b);
+    if (!own_file_exists(marker))
         if (auto marked = write_session_file(marker, ""); !marked)
             return std::unexpected(marked.error());
-    auto written = write_session_file(*path, value);
-    if (written && !pending)
+
+    const auto cleared = clear_credential_entries(b.credentials);
+    if (to_entries) {
+        if (write_chunked(b.credentials, chunks, char_count(value), &b.warnings)) {
+            settle_in_entries(b, *path);
+            return {};
+        }
+        // The marker stays: the entries take this session once the Secret Service lets us.
+        (void)clear_credential_entries(b.credentials);
+        return {};
+    }
+    // The file is the session's home; the marker stays only while old entries may remain.
+    if (cleared) {
+        before_folder_change(b);
         delete_session_file(marker);
-    return written;
+    }
+    return {};
 }
 
 std::expected<void, std::string> auth_store_clear(const Backends& b) {

@@ -5,6 +5,7 @@
 #include "session_store/session_file.hpp"
 
 #include <expected>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -20,6 +21,9 @@ struct Backends {
     CredentialStore& credentials;
     DataDirResolver data_dir;
     std::ostream& warnings;
+    // Called before each change a command makes in the session folder (a file written or deleted). Tests end the
+    // command there, to see what a process that ends at that moment leaves behind.
+    std::function<void()> before_folder_change = {};
 };
 
 // With the default backends: the Secret Service (or, when none runs, a store that fails every access at once),

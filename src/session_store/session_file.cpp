@@ -4,6 +4,8 @@
 #include "base/utf8.hpp"
 #include "base/xdg.hpp"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -176,6 +178,35 @@ bool own_file_exists(const std::filesystem::path& path) {
 void delete_session_file(const std::filesystem::path& path) {
     // A missing file or a failed deletion is of no consequence to the caller.
     ::unlink(path.c_str());
+}
+
+void delete_session_file_durably(const std::filesystem::path& path) {
+    if (::unlink(path.c_str()) != 0)
+        return;
+    if (const int dir = ::open(path.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+}
+
+void remove_interrupted_writes(const std::filesystem::path& session_file) {
+    const auto folder = session_file.parent_path();
+    std::vector<std::string> prefixes;
+    for (const auto& file : {session_file, resync_marker_path(session_file)})
+        prefixes.push_back("." + file.filename().string());
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const auto name = it->path().filename().string();
+        // The temporary name: the target's, hidden, and six letters or digits of mkstemp's.
+        const bool ours = std::any_of(prefixes.begin(), prefixes.end(), [&](const std::string& prefix) {
+            return name.size() == prefix.size() + 6 && name.starts_with(prefix) &&
+                   std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
+                               [](unsigned char c) { return std::isalnum(c) != 0; });
+        });
+        struct stat st {};
+        if (ours && ::lstat(it->path().c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid())
+            ::unlink(it->path().c_str());
+    }
 }
 
 bool is_valid_utf8(std::string_view s) {

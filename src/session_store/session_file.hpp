@@ -36,6 +36,13 @@ std::optional<std::string> read_session_file(const std::filesystem::path& path);
 std::expected<void, std::string> write_session_file(const std::filesystem::path& path, std::string_view bytes);
 
 void delete_session_file(const std::filesystem::path& path);
+// Deletes the file and flushes the folder: whatever is deleted after it can never outlive it on disk, a power cut
+// included.
+void delete_session_file_durably(const std::filesystem::path& path);
+
+// A write that the process's end cut short leaves its temporary file behind, a session in the clear: this removes
+// those of the session file and the marker (regular files of this user's, named as the writes name them).
+void remove_interrupted_writes(const std::filesystem::path& session_file);
 
 // Beside the session file: its presence says the credential entries may not hold the newest session (a set or clear
 // could not finish there), so the session file, or nothing when there is none, is the session until a command has
