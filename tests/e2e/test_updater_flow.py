@@ -20,9 +20,11 @@ import shutil
 import subprocess
 import sys
 import threading
+from types import SimpleNamespace
 
 from orvane_e2e import ui, x11
 from orvane_e2e.app import App, is_splash
+from orvane_e2e.page_back import back
 from orvane_e2e.service_api import ServiceApi
 from orvane_e2e.standin import StandInService, console_page
 from orvane_e2e.testing import expect_equal, run_checks, wait_until
@@ -216,7 +218,8 @@ def check_banner_shows_a_refused_install_and_continues(fx):
         # The deadline passes while the install runs: the splash stays.
         wait_until(lambda: splash.evaluate("performance.now()") > banner_at + 7500, 20, message="the deadline")
         gate.set()
-        shown = ui.wait_text(splash, "Update installation failed.", 30)
+        # The banner gives the updater's own reason.
+        shown = ui.wait_text(splash, "The downloaded update does not match its signature.", 30)
         assert "Retry Update" in shown and "Continue" in shown, shown
         assert release.untouched()
         ui.screenshot(splash, "splash-update-refused")
@@ -246,6 +249,49 @@ def check_valid_update_replaces_the_program(fx):
     assert os.access(release.executable, os.X_OK), "the new program is not executable"
     expect_equal(sorted(os.listdir(release.folder)), ["orvane-desktop"], "files beside the program")
     assert release.launcher_untouched(), "the public executable changed"
+
+
+def check_an_install_outlives_its_splash_page(fx):
+    """The splash page's renderer ends while the update downloads: the program carries the install on, the page that
+    comes back shows it and offers no second one, the package is fetched once, and the program still relaunches."""
+    release, api, service = fx.release, fx.api, fx.service
+    with open(release.executable, "wb") as restored:
+        restored.write(release.original)
+    if os.path.exists(MARKER):
+        os.remove(MARKER)
+    gate = threading.Event()
+    path = api.publish_package("orvane-1.12.0-held", NEW_PROGRAM)
+    held = service.routes[("GET", path)]
+
+    def slow(request):
+        gate.wait()
+        return held(request)
+
+    service.route("GET", path, slow)
+    api.manifest = manifest(SERVICE + path, release.sign(NEW_PROGRAM, name="held"))
+    with fx.app(args=["--after-renderer-end"], log_name="renderer-end") as app, release_on_exit(gate):
+        splash = app.splash()
+        ui.wait_text(splash, f"Update v{NEW_VERSION} ready")
+        ui.click(splash, "button", "Install & Restart")
+        ui.wait_text(splash, f"Installing v{NEW_VERSION} (0%)")
+        wait_until(lambda: service.paths(path), 30, message="the package to be asked for")
+        splash.evaluate("window.__before_end = 1; true")
+        try:
+            splash.call("Page.crash", timeout=1)
+        except Exception:  # noqa: BLE001 - the answer goes down with the renderer
+            pass
+        splash.close()
+        page = back(SimpleNamespace(app=app), is_splash, 60)
+        shown = ui.wait_text(page, f"Installing v{NEW_VERSION} (0%)")
+        assert "Install & Restart" not in shown and "Update installation failed." not in shown, shown
+        gate.set()
+        expect_equal(app.wait_exit(60), 0, "exit code of the old version")
+    wait_until(lambda: os.path.exists(MARKER), 30, message="the new version to start")
+    with open(MARKER) as marker:
+        expect_equal(marker.read().splitlines(), ["Orvane 1.12.0", "--after-renderer-end"], "the relaunched program")
+    expect_equal(service.paths(path), [path], "requests for the package")
+    with open(release.executable, "rb") as installed:
+        expect_equal(installed.read(), NEW_PROGRAM, "installed program")
 
 
 def check_download_and_install_as_two_steps(fx):
