@@ -184,9 +184,8 @@ std::expected<int, std::string> run_event_loop(AppContext context, detail::Handl
     QTimer::singleShot(0, [] { startup_mark("event loop running"); });
     // Made only now: a quit during start-up would end a nested loop of a window's build rather than this one. A
     // signal that came earlier waits in the pipe, so it quits as soon as the loop runs.
-    auto quit_signals = std::make_unique<services::QuitSignals>([runtime = runtime.get()] {
-        runtime->request_exit(0);
-    });
+    auto quit_signals =
+        std::make_unique<services::QuitSignals>([runtime = runtime.get()] { runtime->request_exit(0); });
     const int code = QApplication::exec();
     quit_signals.reset();
     // A quit signal during a restart ends the program: the user, or the session that is ending, asked for that.

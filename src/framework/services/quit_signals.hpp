@@ -16,8 +16,7 @@ class QuitSignals final : public QObject {
 
 public:
     // Takes the three signals from now on; signals that arrive before a QuitSignals exists wait in the pipe.
-    // Safe to call again: the web engine resets them to their defaults when it starts, so the caller catches them
-    // again after that. Returns false when the pipe cannot be made (the signals keep their default).
+    // Safe to call again. Returns false when the pipe cannot be made (the signals keep their default).
     static bool catch_signals();
     // Whether a quit signal has arrived in this process.
     static bool received();
