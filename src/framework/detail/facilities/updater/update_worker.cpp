@@ -179,7 +179,8 @@ void UpdateWorker::download_and_install(std::uint64_t rid, std::function<void(Js
     if (join_install(rid, progress, respond) || !start_work(rid, respond)) {
         return;
     }
-    auto& job = state_->install_job.emplace(State::InstallJob{.update = state_->updates.at(rid)});
+    auto& job = state_->install_job.emplace();
+    job.update = state_->updates.at(rid);
     job.waiters.emplace_back(std::move(progress), std::move(respond));
     // Every page that waits for the install hears its progress and its end.
     const auto to_waiters = [state = state_](Json message) {
