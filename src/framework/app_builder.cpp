@@ -6,6 +6,7 @@
 #include "framework/detail/core/runtime.hpp"
 #include "framework/detail/facilities/facilities.hpp"
 #include "framework/invoke.hpp"
+#include "framework/services/quit_signals.hpp"
 #include "framework/services/remote_debugging.hpp"
 #include "framework/services/single_instance.hpp"
 #include "framework/startup_trace.hpp"
@@ -181,8 +182,14 @@ std::expected<int, std::string> run_event_loop(AppContext context, detail::Handl
     }
     startup_mark("setup done");
     QTimer::singleShot(0, [] { startup_mark("event loop running"); });
+    // Made only now: a quit during start-up would end a nested loop of a window's build rather than this one. A
+    // signal that came earlier waits in the pipe, so it quits as soon as the loop runs.
+    auto quit_signals =
+        std::make_unique<services::QuitSignals>([runtime = runtime.get()] { runtime->request_exit(0); });
     const int code = QApplication::exec();
-    restart = runtime->restart_requested();
+    quit_signals.reset();
+    // A quit signal during a restart ends the program: the user, or the session that is ending, asked for that.
+    restart = runtime->restart_requested() && !services::QuitSignals::received();
     live.reset();
     runtime.reset();
     return code;
@@ -249,6 +256,8 @@ std::expected<int, std::string> AppBuilder::run(AppContext context) {
     if (QCoreApplication::instance() != nullptr) {
         return std::unexpected("an application is already running in this process");
     }
+    // From the first moment on: SIGTERM, SIGINT and SIGHUP quit the program as its own Quit does.
+    services::QuitSignals::catch_signals();
 #ifndef ORVANE_FRAMEWORK_DEVTOOLS
     // Developer tools are not part of this build, and neither is the engine's debugging endpoint.
     services::refuse_remote_debugging();

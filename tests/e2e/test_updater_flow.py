@@ -20,9 +20,11 @@ import shutil
 import subprocess
 import sys
 import threading
+from types import SimpleNamespace
 
 from orvane_e2e import ui, x11
 from orvane_e2e.app import App, is_splash
+from orvane_e2e.page_back import back
 from orvane_e2e.service_api import ServiceApi
 from orvane_e2e.standin import StandInService, console_page
 from orvane_e2e.testing import expect_equal, run_checks, wait_until
@@ -216,7 +218,8 @@ def check_banner_shows_a_refused_install_and_continues(fx):
         # The deadline passes while the install runs: the splash stays.
         wait_until(lambda: splash.evaluate("performance.now()") > banner_at + 7500, 20, message="the deadline")
         gate.set()
-        shown = ui.wait_text(splash, "Update installation failed.", 30)
+        # The banner gives the updater's own reason.
+        shown = ui.wait_text(splash, "The downloaded update does not match its signature.", 30)
         assert "Retry Update" in shown and "Continue" in shown, shown
         assert release.untouched()
         ui.screenshot(splash, "splash-update-refused")
@@ -246,6 +249,95 @@ def check_valid_update_replaces_the_program(fx):
     assert os.access(release.executable, os.X_OK), "the new program is not executable"
     expect_equal(sorted(os.listdir(release.folder)), ["orvane-desktop"], "files beside the program")
     assert release.launcher_untouched(), "the public executable changed"
+
+
+def end_renderer(app, splash):
+    """The page's renderer ends; the page comes back in the same window and shows the install under way."""
+    splash.evaluate("window.__before_end = 1; true")
+    try:
+        splash.call("Page.crash", timeout=1)
+    except Exception:  # noqa: BLE001 - the answer goes down with the renderer
+        pass
+    splash.close()
+    page = back(SimpleNamespace(app=app), is_splash, 60)
+    shown = ui.wait_text(page, f"Installing v{NEW_VERSION} (0%)")
+    assert "Install & Restart" not in shown and "Update installation failed." not in shown, shown
+
+
+def close_window(app, splash):
+    """The splash window closes, and no page is left to wait for the install."""
+    # From a timer: the window takes the page down, and with it this DevTools call's answer.
+    splash.evaluate("setTimeout(() => window.__ORVANE__.invoke('plugin:window|close'), 100); true")
+    app.devtools.wait_gone(is_splash, 20)
+
+
+def check_an_install_outlives_its_splash_page(fx):
+    """The splash page goes while the update downloads: the program carries the install on, a page that comes back
+    shows it and offers no second one, the package is fetched once, and the program still relaunches, also when no
+    page is left to ask for that."""
+    release, api, service = fx.release, fx.api, fx.service
+    for case, page_goes in (("renderer ends", end_renderer), ("window closes", close_window)):
+        with open(release.executable, "wb") as restored:
+            restored.write(release.original)
+        if os.path.exists(MARKER):
+            os.remove(MARKER)
+        gate = threading.Event()
+        path = api.publish_package(f"orvane-1.12.0-held-{page_goes.__name__}", NEW_PROGRAM)
+        held = service.routes[("GET", path)]
+
+        def slow(request, held=held, gate=gate):
+            gate.wait()
+            return held(request)
+
+        service.route("GET", path, slow)
+        api.manifest = manifest(SERVICE + path, release.sign(NEW_PROGRAM, name="held"))
+        with fx.app(args=["--" + page_goes.__name__], log_name=page_goes.__name__) as app, release_on_exit(gate):
+            splash = app.splash()
+            ui.wait_text(splash, f"Update v{NEW_VERSION} ready")
+            ui.click(splash, "button", "Install & Restart")
+            ui.wait_text(splash, f"Installing v{NEW_VERSION} (0%)")
+            wait_until(lambda: service.paths(path), 30, message=f"{case}: the package to be asked for")
+            page_goes(app, splash)
+            gate.set()
+            expect_equal(app.wait_exit(60), 0, f"{case}: exit code of the old version")
+        wait_until(lambda: os.path.exists(MARKER), 30, message=f"{case}: the new version to start")
+        with open(MARKER) as marker:
+            expect_equal(marker.read().splitlines(), ["Orvane 1.12.0", "--" + page_goes.__name__],
+                         f"{case}: the relaunched program")
+        expect_equal(service.paths(path), [path], f"{case}: requests for the package")
+        with open(release.executable, "rb") as installed:
+            expect_equal(installed.read(), NEW_PROGRAM, f"{case}: installed program")
+
+
+def check_a_finished_install_is_answered_without_a_second_one(fx):
+    """Once an install has succeeded, a check offers that release as installed and installing it again answers at
+    once: the package is fetched once, and the program file is written once."""
+    release, api, service = fx.release, fx.api, fx.service
+    with open(release.executable, "wb") as restored:
+        restored.write(release.original)
+    path = api.publish_package("orvane-1.12.0-once", NEW_PROGRAM)
+    api.manifest = manifest(SERVICE + path, release.sign(NEW_PROGRAM, name="once"))
+    with fx.app(log_name="installed-once") as app:
+        page = app.splash()
+        page.evaluate("location.hash = '#/bridge'; true")
+        page.wait_for("location.hash === '#/bridge' && !!window.__ORVANE__")
+        install = ("(rid) => window.__ORVANE__.invoke('plugin:updater|download_and_install', {rid, onEvent: () => {}})"
+                   ".then(() => 'ok', e => e)")
+        outcome, update = page.invoke("plugin:updater|check")
+        expect_equal(update.get("installState"), None, "install state before any install")
+        expect_equal(page.evaluate(f"({install})({update['rid']})", timeout=90), "ok", "the install")
+        written = os.stat(release.executable).st_ino
+        manifests = len(service.paths("/api/releases"))
+        outcome, update = page.invoke("plugin:updater|check")
+        expect_equal((outcome, update["version"], update.get("installState")), ("ok", NEW_VERSION, "done"),
+                     "check after the install")
+        expect_equal(page.evaluate(f"({install})({update['rid']})", timeout=90), "ok", "installing it again")
+        expect_equal(page.evaluate(f"({install.replace('download_and_install', 'download')})({update['rid']})"),
+                     "The update has been installed; it takes effect when the program restarts.",
+                     "a download after the install")
+        expect_equal(len(service.paths("/api/releases")), manifests, "release checks after the install")
+    expect_equal(service.paths(path), [path], "requests for the package")
+    expect_equal(os.stat(release.executable).st_ino, written, "the program file after the second install")
 
 
 def check_download_and_install_as_two_steps(fx):

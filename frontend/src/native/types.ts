@@ -30,7 +30,11 @@ export interface UpdateMetadata {
   version: string;
   date: string | null;
   body: string | null;
+  /** Present when the program already installs this release ("running") or has installed it ("done"). */
+  installState?: UpdateInstallState;
 }
+
+export type UpdateInstallState = 'running' | 'done';
 
 export type DownloadEvent =
   | { event: 'Started'; data: { contentLength: number | null } }

@@ -146,6 +146,16 @@ describe('inside the program', () => {
     expect(typeof rt.calls[1][1].onEvent).toBe('function');
   });
 
+  test.each([
+    ['running', 'running'],
+    ['done', 'done'],
+    [undefined, null],
+    ['paused', null],
+  ])('checkForUpdate reads the install state %s as %s', async (state, expected) => {
+    rt.answers['plugin:updater|check'] = () => ({ rid: 2, currentVersion: '1', version: '2', installState: state });
+    expect((await checkForUpdate())?.installState).toBe(expected);
+  });
+
   test('an install failure reaches the caller', async () => {
     rt.answers['plugin:updater|check'] = () => ({ rid: 1, currentVersion: '1', version: '2', date: null, body: null });
     rt.answers['plugin:updater|download_and_install'] = () => Promise.reject('signature mismatch');

@@ -1,7 +1,14 @@
 import { invoke, isNative, listen } from './runtime';
-import type { BridgeStartRequest, BridgeStatus, DownloadEvent } from './types';
+import type { BridgeStartRequest, BridgeStatus, DownloadEvent, UpdateInstallState } from './types';
 
-export type { BridgeLogEntry, BridgeLogLevel, BridgeStartRequest, BridgeStatus, DownloadEvent } from './types';
+export type {
+  BridgeLogEntry,
+  BridgeLogLevel,
+  BridgeStartRequest,
+  BridgeStatus,
+  DownloadEvent,
+  UpdateInstallState,
+} from './types';
 
 export const BROWSER_BRIDGE_ERROR = 'Bridge daemon requires the Linux desktop app runtime.';
 export const BROWSER_BRIDGE_START_ERROR =
@@ -12,6 +19,12 @@ export interface UpdateHandle {
   currentVersion: string;
   date: string | null;
   body: string | null;
+  /**
+   * The program's own install of this release, which outlives the page that started it: "running" while it
+   * downloads and installs, "done" once it has succeeded; null when none has begun. `downloadAndInstall` then joins
+   * it (or returns at once) instead of starting another.
+   */
+  installState: UpdateInstallState | null;
   downloadAndInstall(onEvent?: (event: DownloadEvent) => void): Promise<void>;
 }
 
@@ -80,12 +93,13 @@ export async function checkForUpdate(): Promise<UpdateHandle | null> {
   try {
     const found = await invoke('plugin:updater|check');
     if (found === null || typeof found !== 'object' || typeof found.version !== 'string') return null;
-    const { rid, version, currentVersion, date, body } = found;
+    const { rid, version, currentVersion, date, body, installState } = found;
     return {
       version,
       currentVersion: typeof currentVersion === 'string' ? currentVersion : '',
       date: typeof date === 'string' ? date : null,
       body: typeof body === 'string' ? body : null,
+      installState: installState === 'running' || installState === 'done' ? installState : null,
       async downloadAndInstall(onEvent) {
         await invoke('plugin:updater|download_and_install', {
           rid,

@@ -193,9 +193,11 @@ describe('splash update', () => {
   });
 
   it.each([
-    ['a command failure (plain text) shows the fixed text', 'signature mismatch', 'Update installation failed.'],
-    ['an error object shows its message', new Error('Disk full'), 'Disk full'],
-  ])('%s, then Continue begins the exit', async (_name, failure, shown) => {
+    ['the updater\'s own text', 'The update could not be saved to disk.', 'The update could not be saved to disk.'],
+    ['an error object\'s message', new Error('Disk full'), 'Disk full'],
+    ['the fixed text for an empty reason', '  ', 'Update installation failed.'],
+    ['the fixed text for a failure without text', { code: 28 }, 'Update installation failed.'],
+  ])('a failed install shows %s, then Continue begins the exit', async (_name, failure, shown) => {
     const download = offerUpdate();
     await mount();
     fireEvent.click(screen.getByText('Install & Restart'));
@@ -208,6 +210,68 @@ describe('splash update', () => {
     await advance(360);
     expect(runtime.invoked('reveal_main_window')).toBe(1);
     expect(screen.getByText('Retry Update')).toBeTruthy();
+  });
+});
+
+describe('an install the page did not start', () => {
+  /** The program already installs (or has installed) the release when the page comes up, as after its renderer
+   * ended mid-install: the check says so, and download_and_install joins that install. */
+  function installUnderWay(state: 'running' | 'done') {
+    const download = offerUpdate();
+    runtime.on('plugin:updater|check', () => ({
+      rid: 8,
+      currentVersion: '1.11.0',
+      version: '1.12.0',
+      date: null,
+      body: null,
+      installState: state,
+    }));
+    if (state === 'done') runtime.on('plugin:updater|download_and_install', () => null);
+    return download;
+  }
+
+  it('joins a running install, offers no second one, and relaunches when it ends', async () => {
+    setOnline(true);
+    const download = installUnderWay('running');
+    runtime.on('main_window_ready', () => true);
+    await mount();
+    expect(screen.getByText('Installing v1.12.0 (0%)')).toBeTruthy();
+    expect(screen.queryByText('Install & Restart')).toBeNull();
+    expect(runtime.calls.find((c) => c.cmd === 'plugin:updater|download_and_install')?.args.rid).toBe(8);
+
+    // The program replays what the download has reported so far.
+    download.sink?.({ event: 'Started', data: { contentLength: 200 } });
+    download.sink?.({ event: 'Progress', data: { chunkLength: 150 } });
+    await advance(8000);
+    expect(screen.getByText('Installing v1.12.0 (75%)')).toBeTruthy();
+    expect(root().className).toContain('is-ready');
+    expect(runtime.invoked('reveal_main_window')).toBe(0);
+
+    download.finish?.();
+    await advance(0);
+    expect(runtime.invoked('relaunch_app')).toBe(1);
+    expect(runtime.invoked('plugin:updater|download_and_install')).toBe(1);
+  });
+
+  it('relaunches at once after an install that has already succeeded', async () => {
+    installUnderWay('done');
+    await mount();
+    expect(runtime.invoked('relaunch_app')).toBe(1);
+    expect(runtime.invoked('plugin:updater|download_and_install')).toBe(1);
+    expect(screen.getByText('Installing v1.12.0 (100%)')).toBeTruthy();
+    expect(screen.getByText('Installing update (100%)')).toBeTruthy();
+    await advance(8000);
+    expect(runtime.invoked('reveal_main_window')).toBe(0);
+  });
+
+  it('shows the updater\'s reason when the install it joined fails, and offers a retry', async () => {
+    const download = installUnderWay('running');
+    await mount();
+    download.fail?.('The update could not be saved to disk.');
+    await advance(0);
+    expect(screen.getByText('The update could not be saved to disk.')).toBeTruthy();
+    expect(screen.getByText('Retry Update')).toBeTruthy();
+    expect(runtime.invoked('relaunch_app')).toBe(0);
   });
 });
 

@@ -26,6 +26,13 @@ function consoleHost(): string {
 
 function ignore(): void {}
 
+/** What the banner says when an install fails: the updater's own reason where there is one. */
+export function installFailureText(failure: unknown): string {
+  if (failure instanceof Error && failure.message !== '') return failure.message;
+  if (typeof failure === 'string' && failure.trim() !== '') return failure;
+  return INSTALL_FAILED_TEXT;
+}
+
 export function SplashPage() {
   const [phase, setPhase] = useState<SplashPhase>('reveal');
   const [appVersion, setAppVersion] = useState<string | null>(null);
@@ -42,6 +49,7 @@ export function SplashPage() {
   const alive = useRef(true);
   const exitTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
   const beginExitRef = useRef<() => void>(ignore);
+  const installRef = useRef<(handle: UpdateHandle) => Promise<void>>(async () => {});
 
   beginExitRef.current = () => {
     if (exiting.current || installing.current) return;
@@ -99,7 +107,11 @@ export function SplashPage() {
 
     checkForUpdate()
       .then((handle) => {
-        if (alive.current && handle) setUpdate(handle);
+        if (!alive.current || !handle) return;
+        setUpdate(handle);
+        // An install this page did not start (its earlier document did, before its renderer ended) goes on in the
+        // program: wait for it as for an own one, so the relaunch still follows.
+        if (handle.installState !== null) void installRef.current(handle);
       })
       .catch(ignore);
 
@@ -127,8 +139,8 @@ export function SplashPage() {
     };
   }, []);
 
-  const install = async () => {
-    if (!update || installing.current) return;
+  const install = async (handle: UpdateHandle | null = update) => {
+    if (!handle || installing.current) return;
     installing.current = true;
     setInstallingView(true);
     setUpdateError(null);
@@ -136,21 +148,24 @@ export function SplashPage() {
     let downloaded = 0;
     let total = 0;
     try {
-      await update.downloadAndInstall((event: UpdateEvent) => {
+      await handle.downloadAndInstall((event: UpdateEvent) => {
         const next = progressPercent(event, { downloaded, total });
         downloaded = next.downloaded;
         total = next.total;
         if (next.percent !== null && alive.current) setProgress(next.percent);
       });
+      // Joining an install that had already ended brings no end report of its own.
+      if (alive.current) setProgress(100);
       if (isNative()) invoke('relaunch_app').catch(ignore);
     } catch (err) {
       installing.current = false;
       if (!alive.current) return;
       setInstallingView(false);
       setProgress(null);
-      setUpdateError(err instanceof Error ? err.message : INSTALL_FAILED_TEXT);
+      setUpdateError(installFailureText(err));
     }
   };
+  installRef.current = install;
 
   if (phase === 'offline') {
     return (

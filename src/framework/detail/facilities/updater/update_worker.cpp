@@ -6,7 +6,10 @@
 #include <QMetaObject>
 #include <QObject>
 #include <mutex>
+#include <optional>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #ifdef ORVANE_FRAMEWORK_HAS_UPDATER
 #include "updater/updater.hpp"
@@ -21,6 +24,19 @@ struct UpdateWorker::State {
     std::map<std::uint64_t, updater::Update> updates;
     std::map<std::uint64_t, std::shared_ptr<updater::DownloadedUpdate>> downloaded;
     bool installing = false;
+
+    // The download-and-install that runs, or has succeeded and waits for the program to restart. It belongs to no
+    // page: a page that comes back after its renderer ended joins it rather than starting a second one.
+    struct InstallJob {
+        updater::Update update;
+        bool done = false;
+        // What the download has reported so far, for a page that joins late.
+        bool started = false;
+        std::optional<std::uint64_t> total;
+        std::uint64_t received = 0;
+        std::vector<std::pair<std::function<void(Json)>, Respond>> waiters;
+    };
+    std::optional<InstallJob> install_job;
 
     // Workers post back through `receiver`; it is cleared (under the mutex) before it goes away.
     std::mutex mutex;
@@ -54,7 +70,27 @@ UpdateWorker::~UpdateWorker() {
     state_->receiver = nullptr;
 }
 
+namespace {
+
+Json update_record(std::uint64_t rid, const updater::Update& update) {
+    return Json{{"rid", rid},
+                {"currentVersion", update.current_version},
+                {"version", update.version},
+                {"date", update.date ? Json(*update.date) : Json()},
+                {"body", update.body ? Json(*update.body) : Json()}};
+}
+
+} // namespace
+
 void UpdateWorker::check(Respond respond) {
+    // While an install runs or after it succeeded, the release on offer is the one being installed.
+    if (state_->install_job) {
+        const auto rid = next_resource_id();
+        state_->updates.emplace(rid, state_->install_job->update);
+        auto record = update_record(rid, state_->install_job->update);
+        record["installState"] = state_->install_job->done ? "done" : "running";
+        return respond(true, std::move(record));
+    }
     std::thread([state = state_, config = state_->config, respond = std::move(respond)]() mutable {
         auto result = updater::check(config);
         state->post([state, result = std::move(result), respond = std::move(respond)] {
@@ -69,11 +105,7 @@ void UpdateWorker::check(Respond respond) {
             const auto& update = **result;
             const auto rid = next_resource_id();
             state->updates.emplace(rid, update);
-            respond(true, Json{{"rid", rid},
-                               {"currentVersion", update.current_version},
-                               {"version", update.version},
-                               {"date", update.date ? Json(*update.date) : Json()},
-                               {"body", update.body ? Json(*update.body) : Json()}});
+            respond(true, update_record(rid, update));
         });
     }).detach();
 }
@@ -115,20 +147,72 @@ bool UpdateWorker::start_work(std::uint64_t rid, const Respond& respond) {
         respond(false, Json("An update is already being installed."));
         return false;
     }
+    if (state_->install_job) {
+        respond(false, Json("The update has been installed; it takes effect when the program restarts."));
+        return false;
+    }
     state_->installing = true;
     return true;
 }
 
+bool UpdateWorker::join_install(std::uint64_t rid, const std::function<void(Json)>& progress, const Respond& respond) {
+    auto& job = state_->install_job;
+    const auto offered = state_->updates.find(rid);
+    if (!job || offered == state_->updates.end() || offered->second.version != job->update.version) {
+        return false;
+    }
+    if (job->done) {
+        respond(true, Json());
+        return true;
+    }
+    if (job->started && progress) {
+        progress(Json{{"event", "Started"}, {"data", {{"contentLength", job->total ? Json(*job->total) : Json()}}}});
+        if (job->received > 0) {
+            progress(Json{{"event", "Progress"}, {"data", {{"chunkLength", job->received}}}});
+        }
+    }
+    job->waiters.emplace_back(progress, respond);
+    return true;
+}
+
 void UpdateWorker::download_and_install(std::uint64_t rid, std::function<void(Json)> progress, Respond respond) {
-    if (!start_work(rid, respond)) {
+    if (join_install(rid, progress, respond) || !start_work(rid, respond)) {
         return;
     }
-    std::thread([state = state_, config = state_->config, update = state_->updates.at(rid),
-                 report = progress_poster(state_, std::move(progress)), respond = std::move(respond)]() mutable {
+    auto& job = state_->install_job.emplace();
+    job.update = state_->updates.at(rid);
+    job.waiters.emplace_back(std::move(progress), std::move(respond));
+    // Every page that waits for the install hears its progress and its end.
+    const auto to_waiters = [state = state_](Json message) {
+        auto& job = *state->install_job;
+        const auto& event = message["event"];
+        if (event == "Started") {
+            job.started = true;
+            const auto& length = message["data"]["contentLength"];
+            job.total = length.is_number() ? std::optional(length.get<std::uint64_t>()) : std::nullopt;
+        } else if (event == "Progress") {
+            job.received += message["data"]["chunkLength"].get<std::uint64_t>();
+        }
+        for (const auto& [listener, answer] : job.waiters) {
+            if (listener) {
+                listener(message);
+            }
+        }
+    };
+    std::thread([state = state_, config = state_->config, update = job.update,
+                 report = progress_poster(state_, to_waiters)]() mutable {
         auto result = updater::download_and_install(config, update, report);
-        state->post([state, result = std::move(result), respond = std::move(respond)] {
+        state->post([state, result = std::move(result)] {
             state->installing = false;
-            result ? respond(true, Json()) : respond(false, Json(result.error()));
+            auto waiters = std::exchange(state->install_job->waiters, {});
+            if (result) {
+                state->install_job->done = true;
+            } else {
+                state->install_job.reset();
+            }
+            for (const auto& [listener, answer] : waiters) {
+                result ? answer(true, Json()) : answer(false, Json(result.error()));
+            }
         });
     }).detach();
 }

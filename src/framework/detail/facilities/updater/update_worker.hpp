@@ -19,7 +19,10 @@ public:
     explicit UpdateWorker(const AppContext& context);
     ~UpdateWorker();
 
+    // While a download-and-install runs or after it has succeeded, answers that release at once, with its
+    // "installState" ("running" or "done"), so a page that comes back learns of it.
     void check(Respond respond);
+    // Joins the download-and-install of the same release when one runs (or answers at once when it has succeeded).
     void download_and_install(std::uint64_t rid, std::function<void(Json)> progress, Respond respond);
     // Downloads and verifies the update `rid` stands for and keeps it with that id until `install`.
     void download(std::uint64_t rid, std::function<void(Json)> progress, Respond respond);
@@ -32,6 +35,9 @@ public:
 private:
     // false (after answering) when `rid` is unknown or other update work runs.
     bool start_work(std::uint64_t rid, const Respond& respond);
+    // true (after answering or adding the caller to the install's waiters) when the download-and-install of the
+    // release `rid` stands for already runs or has succeeded.
+    bool join_install(std::uint64_t rid, const std::function<void(Json)>& progress, const Respond& respond);
 
     std::shared_ptr<State> state_;
 };

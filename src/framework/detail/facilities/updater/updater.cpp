@@ -67,6 +67,18 @@ std::function<void(Json)> to_channel(const PageCall& call, std::uint64_t channel
     };
 }
 
+// A page answers a successful install by relaunching the program. When the page that asked has gone by then (its
+// renderer ended, its window closed), the program relaunches itself, as that page would have.
+Respond relaunch_if_gone(const PageCall& call) {
+    return [respond = call.respond, bridge = QPointer<PageBridge>(&call.bridge), doc = call.doc,
+            runtime = QPointer<Runtime>(&call.runtime)](bool ok, Json value) {
+        if (ok && runtime && (!bridge || bridge->current_doc() != doc)) {
+            runtime->request_restart();
+        }
+        respond(ok, std::move(value));
+    };
+}
+
 void with_progress(const PageCall& call, UpdateWorker& updater, bool install_too) {
     const auto rid = id_arg(call.args, "rid");
     const auto channel = channel_arg(call.args, "onEvent");
@@ -76,7 +88,7 @@ void with_progress(const PageCall& call, UpdateWorker& updater, bool install_too
     if (!holds(call, *rid)) {
         return;
     }
-    install_too ? updater.download_and_install(*rid, to_channel(call, *channel), call.respond)
+    install_too ? updater.download_and_install(*rid, to_channel(call, *channel), relaunch_if_gone(call))
                 : updater.download(*rid, to_channel(call, *channel), call.respond);
 }
 
