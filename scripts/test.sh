@@ -14,7 +14,8 @@ jobs="$(nproc)"
 passed=0
 failed=0
 
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+# A compiler warning in the project's own code fails the build (ORVANE_WARNINGS_AS_ERRORS).
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANE_WARNINGS_AS_ERRORS=ON \
     -DORVANE_SERVICE_HOST=api.orvane.test -DORVANE_CONSOLE_HOST=console.orvane.test -DORVANE_DEVTOOLS=ON >"$results/configure.log" 2>&1 \
     || { cat "$results/configure.log"; echo "0 passed, 1 failed"; exit 1; }
 # First the build that scripts/run.sh makes: the command alone, through the same function. The end-to-end test
@@ -28,6 +29,9 @@ if ! orvane_build_command "$build" "$jobs" >"$results/command-build.log" 2>&1; t
 fi
 if ! cmake --build "$build" -j "$jobs" >"$results/build.log" 2>&1; then
     tail -n 80 "$results/build.log"
+    # Other jobs' output may push the cause out of the tail.
+    echo "test: the build failed; its errors:"
+    grep -E '(error|Error):' "$results/build.log" | head -n 40
     echo "0 passed, 1 failed"
     exit 1
 fi

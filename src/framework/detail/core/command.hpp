@@ -27,8 +27,8 @@ struct Command {
     Target target;
     std::function<void(const PageCall&)> run;
     // The service the program must have registered for the row to run ("" for none); checked by the runner, so a
-    // handler finds its service's state in place.
-    std::string needs;
+    // handler finds its service's state in place. Most rows need none and leave it out.
+    std::string needs = {};
 };
 
 using CommandTable = std::vector<Command>;
