@@ -15,6 +15,7 @@ import sys
 import time
 
 from orvane_e2e.app import is_main
+from orvane_e2e.page_back import end_renderer
 from orvane_e2e.program import Program
 from orvane_e2e.renderer_start import PidsLimit, kill_zygote
 
@@ -39,15 +40,6 @@ def renderer_lines(program):
     return sum(1 for line in program.app.output().splitlines() if "the page's renderer" in line)
 
 
-def crash_main(program):
-    page = program.app.devtools.page(is_main, 30, "main")
-    try:
-        page.call("Page.crash", timeout=1)
-    except Exception:  # noqa: BLE001 - the answer goes down with the renderer
-        pass
-    page.close()
-
-
 def measure(executable, fault, seconds):
     with Program(executable) as program:
         main = program.main_page()
@@ -59,7 +51,7 @@ def measure(executable, fault, seconds):
         else:
             limit = PidsLimit(pid).__enter__()
         try:
-            crash_main(program)
+            end_renderer(program, is_main)
             time.sleep(SETTLE)
             lines_before, cpu_before, rss_before, began = (renderer_lines(program), cpu_seconds(pid), rss_mib(pid),
                                                            time.monotonic())

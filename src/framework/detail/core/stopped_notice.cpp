@@ -28,8 +28,9 @@ StoppedNotice::StoppedNotice(QWidget* parent, std::function<void()> try_again, s
     text->setAlignment(Qt::AlignCenter);
     auto* retry = new QPushButton(QStringLiteral("Try Again"), this);
     retry->setObjectName(QStringLiteral("retry"));
-    retry->setDefault(true);
     auto* leave = new QPushButton(QStringLiteral("Quit"), this);
+    // Focus on the notice lands on Try Again, so the keyboard works at once.
+    setFocusProxy(retry);
     connect(retry, &QPushButton::clicked, this, [try_again = std::move(try_again)] { try_again(); });
     connect(leave, &QPushButton::clicked, this, [quit = std::move(quit)] { quit(); });
 

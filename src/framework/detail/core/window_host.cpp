@@ -258,6 +258,8 @@ void WindowHost::load(const QUrl& url) {
     }
     pause_->stop();
     after_pause_ = {};
+    // Before the view shows again: shown, the page that ended would be loaded anew by the engine itself.
+    fresh_page_if_ended();
     if (waiting_) {
         leave_notice();
         trying_ = true;
@@ -308,13 +310,16 @@ void WindowHost::log_refusal(const QUrl& url) const {
 }
 
 void WindowHost::renderer_ended(QWebEnginePage::RenderProcessTerminationStatus status, int exit_code) {
-    if (!slot_->host) {
-        return; // the window is on its way out
+    // A page whose renderer could not start tells so again when the engine fails to start one for its error
+    // page: one load, one end.
+    if (!slot_->host || page_ended_) {
+        return; // or the window is on its way out
     }
     log_renderer_end(status, exit_code);
     const bool had_document = committed_;
     // Until the next document commits, a script run in the page goes nowhere: navigations load natively.
     committed_ = false;
+    page_ended_ = true;
     // What the page made and listened to goes with it, as when it navigates away.
     runtime_.page_gone(*bridge_);
     const bool was_stopped = showing_stopped_page();
@@ -330,7 +335,8 @@ void WindowHost::renderer_ended(QWebEnginePage::RenderProcessTerminationStatus s
             if (!host || !host->slot_->host) {
                 return;
             }
-            host->replace_page();
+            // The page that ended stays until something loads: a new one would ask for a renderer as soon as the
+            // view shows it, and end again at once while none can start.
             if (no_renderer) {
                 host->show_notice(target);
             } else if (was_stopped) {
@@ -372,6 +378,12 @@ void WindowHost::after(RendererEnds::Clock::duration pause, std::function<void()
     pause_->start(std::chrono::duration_cast<std::chrono::milliseconds>(pause));
 }
 
+void WindowHost::fresh_page_if_ended() {
+    if (page_ended_) {
+        replace_page();
+    }
+}
+
 void WindowHost::replace_page() {
     // A page the engine starts a renderer for again does not always get its scripts and web channel back, and its
     // next document would come up without the runtime. A new page gets them as every new window does; what the old
@@ -379,6 +391,7 @@ void WindowHost::replace_page() {
     QWebEnginePage* old = page_;
     old->disconnect(this);
     make_page();
+    page_ended_ = false;
     old->deleteLater();
 }
 
@@ -404,6 +417,7 @@ QUrl WindowHost::reload_target() const {
 }
 
 void WindowHost::show_stopped_page(const QUrl& retry) {
+    fresh_page_if_ended();
     stopped_for_ = retry;
     stopped_page_on_ = true;
     program_html_ = true;
@@ -425,11 +439,15 @@ void WindowHost::show_notice(const QUrl& retry) {
                 }
             },
             [this] { runtime_.request_exit(0); });
-        layout()->addWidget(notice_);
     }
     waiting_ = true;
+    // A page whose renderer ended is loaded again by the engine once its view is shown anew (the window shown, or
+    // made anew by the toolkit): hidden, it stays as it is.
     view_->hide();
+    notice_->setGeometry(rect());
+    notice_->raise();
     notice_->show();
+    notice_->setFocus();
 }
 
 void WindowHost::leave_notice() {
@@ -476,6 +494,9 @@ void WindowHost::moveEvent(QMoveEvent* event) {
 
 void WindowHost::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    if (notice_) {
+        notice_->setGeometry(rect());
+    }
     WindowEvent window_event;
     window_event.kind = WindowEvent::Kind::Resized;
     runtime_.window_event(slot_, window_event);

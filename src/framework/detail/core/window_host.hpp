@@ -60,6 +60,8 @@ private:
     // Builds the web page the view shows: its scripts, web channel and signals.
     void make_page();
     void replace_page();
+    // A page whose renderer ended gives way to a new one before anything loads in it.
+    void fresh_page_if_ended();
     void show_stopped_page(const QUrl& retry);
     // No renderer could be started: the window shows the toolkit's notice in place of the view until the user
     // tries again or the program loads a page.
@@ -105,6 +107,7 @@ private:
     // Where the window goes back to once a main-frame load the engine did not ask about has come up.
     QUrl unasked_back_to_;
     bool committed_ = false;
+    bool page_ended_ = false;
     // What the program itself asked this window to load, until the engine asks about it.
     QUrl program_load_;
     // The program set the stopped page as HTML: the engine asks about it by its data.
