@@ -12,12 +12,12 @@ StoppedNotice::StoppedNotice(QWidget* parent, std::function<void()> try_again, s
     setObjectName(QStringLiteral("page-stopped-notice"));
     // Opaque even in a transparent window, in the colours of the stopped page.
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral(
-        "#page-stopped-notice{background:#0b0b0d}"
-        "QLabel{color:#a6a6b4;font-size:12px}"
-        "QLabel#title{color:#f5f5f7;font-size:15px;font-weight:bold}"
-        "QPushButton{padding:4px 14px;border-radius:5px;border:none;background:#2a2a31;color:#f5f5f7}"
-        "QPushButton#retry{background:#f2f2f2;color:#0a0a0c}"));
+    setStyleSheet(
+        QStringLiteral("#page-stopped-notice{background:#0b0b0d}"
+                       "QLabel{color:#a6a6b4;font-size:12px}"
+                       "QLabel#title{color:#f5f5f7;font-size:15px;font-weight:bold}"
+                       "QPushButton{padding:4px 14px;border-radius:5px;border:none;background:#2a2a31;color:#f5f5f7}"
+                       "QPushButton#retry{background:#f2f2f2;color:#0a0a0c}"));
 
     auto* title = new QLabel(QStringLiteral("This page stopped"), this);
     title->setObjectName(QStringLiteral("title"));

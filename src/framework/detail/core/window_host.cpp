@@ -327,7 +327,8 @@ void WindowHost::renderer_ended(QWebEnginePage::RenderProcessTerminationStatus s
     // The stopped page needs a renderer too, and so does a try from the notice: when one ends before its document
     // came up, no renderer can be started now, and loading anything again would only end the same way at once.
     const bool no_renderer = (was_stopped || trying_) && !had_document;
-    const RendererEnds::Next next = no_renderer ? RendererEnds::Next{} : renderer_ends_.note(RendererEnds::Clock::now());
+    const RendererEnds::Next next =
+        no_renderer ? RendererEnds::Next{} : renderer_ends_.note(RendererEnds::Clock::now());
     // Queued: the engine is still taking the old renderer down while it reports its end.
     QMetaObject::invokeMethod(
         this,
