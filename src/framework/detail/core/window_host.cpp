@@ -197,9 +197,10 @@ void WindowHost::make_page() {
             // before it comes up; page_->url() still names the page being left.
             unasked_back_to_ = refuses_unasked(info.url()) ? reload_target() : QUrl();
         }
-        // A failed load commits an error page; a stopped one (replaced by another load) commits nothing.
-        if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus ||
-            (info.status() == QWebEngineLoadingInfo::LoadFailedStatus && info.isErrorPage())) {
+        // A failed load commits an error page; a stopped one (replaced by another load) commits nothing. A page
+        // whose renderer ended commits nothing of the program's any more: whatever it shows came without the runtime.
+        if (!page_ended_ && (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus ||
+                             (info.status() == QWebEngineLoadingInfo::LoadFailedStatus && info.isErrorPage()))) {
             committed_ = true;
             trying_ = false;
         }
