@@ -218,8 +218,12 @@ void WindowHost::make_page() {
         }
         if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus) {
             // The page shows the engine's error page; the reason is only here.
+            // A page set as HTML (the stopped page) is named by its whole text: the scheme says enough.
+            const QUrl& url = info.url();
             qWarning("window %s: loading %s failed: %s (code %d)", slot_->label.c_str(),
-                     qPrintable(info.url().toDisplayString(QUrl::RemoveQuery | QUrl::RemoveUserInfo)),
+                     qPrintable(url.scheme() == QLatin1String("data")
+                                    ? QStringLiteral("data:…")
+                                    : url.toDisplayString(QUrl::RemoveQuery | QUrl::RemoveUserInfo)),
                      qPrintable(info.errorString()), info.errorCode());
         }
     });
