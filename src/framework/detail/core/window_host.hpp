@@ -48,8 +48,9 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    // The page's renderer went (killed, crashed, out of memory): the page comes back, or, when it keeps going,
-    // the stopped page takes its place.
+    // The page's renderer went (killed, crashed, out of memory): the page comes back after a pause that grows with
+    // ends in a row, or, when it keeps going, the stopped page takes its place; when not even that gets a renderer,
+    // the notice does.
     void renderer_ended(QWebEnginePage::RenderProcessTerminationStatus status, int exit_code);
     void log_renderer_end(QWebEnginePage::RenderProcessTerminationStatus status, int exit_code);
     // Runs `step` after `pause`, unless a load of the program's comes first.
