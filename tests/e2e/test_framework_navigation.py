@@ -1,14 +1,16 @@
 """A console window gains nothing by going elsewhere. Whatever starts the load (a script or the console's redirect),
 "main" never shows the program's own pages or the engine's internal ones: the load is refused and the page stays
-as it was, runtime and all. A loopback web page there gets no grant, and the program's own page in a detached window
-it opened stays confined to its group. Links of schemes the engine does not load reach no desktop handler; reveal
-from a console page shows only what lies in the download folder; a service worker the console registers is gone
-at the next start.
+as it was, runtime and all. about:blank, which the engine loads without asking, is sent back: each console window
+("main", MOXEN, a detached one) returns to the console page it showed. A loopback web page there gets no grant, and
+the program's own page in a detached window it opened stays confined to its group. Links of schemes the engine does
+not load reach no desktop handler; reveal from a console page shows only what lies in the download folder; a service
+worker the console registers is gone at the next start.
 
 The desktop's handler is observed through an `xdg-open` of the test's own, first on the program's PATH: every URL
 the program hands to the desktop is written to a file."""
 
 import glob
+import html
 import http.server
 import json
 import os
@@ -156,6 +158,73 @@ def check_a_console_window_refuses_pages_of_the_program_and_the_engine(program):
     console.evaluate("location.reload(); true")
     console.wait_for("document.readyState === 'complete' && !!window.__ORVANE__ && !window.__navigationMark")
     assert ok(console, "plugin:window|title")
+
+
+FLOATING_PATH = "/orvane/workspace?app=desktop&voice=1&compact=1&floatingBar=1"
+# A link at the top left corner, inside the viewport of a window never shown (as "main" here, which has a tiny one).
+CORNER = "position:fixed;left:0;top:0;width:20px;height:10px;border:0;margin:0;z-index:9"
+BLANK_LINK = '<a id="blank" href="about:blank" {target} style="display:block;' + CORNER + '">b</a>'
+# Each way a page can send its window's top to about:blank: a script of the page, or an element it adds (and
+# clicks, as a user would, where the way is a click).
+BLANK_WAYS = [
+    ("script", "location.href = 'about:blank'"),
+    ("assign", "location.assign('about:blank')"),
+    ("replace", "location.replace('about:blank')"),
+    ("open with _self", "window.open('about:blank', '_self')"),
+    ("click", "document.body.insertAdjacentHTML('beforeend', " + json.dumps(BLANK_LINK.format(target="")) + ")"),
+    ("_top click in a frame", "document.body.insertAdjacentHTML('beforeend', '<iframe id=\"frame\" style=\""
+     + CORNER + "\" srcdoc=\"' + " + json.dumps(html.escape(BLANK_LINK.format(target='target="_top"')))
+     + " + '\"></iframe>')"),
+    ("form", "document.body.insertAdjacentHTML('beforeend', '<form id=\"f\" action=\"about:blank\">"
+     "<input name=\"q\" value=\"1\"></form>'); document.getElementById('f').submit()"),
+    ("meta refresh", "document.head.insertAdjacentHTML('beforeend', "
+     "'<meta http-equiv=\"refresh\" content=\"0;url=about:blank\">')"),
+    ("a frame's top navigation", "document.body.insertAdjacentHTML('beforeend', "
+     "'<iframe srcdoc=\"<script>top.location.href = &quot;about:blank&quot;</script>\"></iframe>')"),
+]
+
+
+def click_blank_link(page):
+    """Clicks the link the way added, in the page or in its frame, with the mouse."""
+    x, y = wait_until(lambda: page.evaluate("""(() => {
+        const frame = document.getElementById('frame');
+        const doc = frame ? frame.contentDocument : document;
+        const link = doc && doc.readyState === 'complete' && doc.getElementById('blank');
+        if (!link) return null;
+        const at = link.getBoundingClientRect(), off = frame ? frame.getBoundingClientRect() : {left: 0, top: 0};
+        return [off.left + at.left + at.width / 2, off.top + at.top + at.height / 2];
+    })()"""), message="the link to about:blank")
+    for kind in ("mousePressed", "mouseReleased"):
+        page.call("Input.dispatchMouseEvent", {"type": kind, "x": x, "y": y, "button": "left", "clickCount": 1})
+
+
+def check_about_blank_is_refused_at_the_top_of_console_windows(program):
+    """The engine loads about:blank at the top without asking the program, so it cannot be refused before it comes
+    up: once it has, the window goes back to the console page it showed, with a new document and its runtime."""
+    expect_equal(program.local.invoke("toggle_moxen_floating_window"), ("ok", None), "MOXEN window")
+    expect_equal(program.local.invoke("open_detached_window", {"label": "blank", "title": "Detached Blank",
+                                                               "hashRoute": "/orvane/blank"}), ("ok", None), "detached")
+    windows = [
+        ("main", program.console, program.console.evaluate("location.href")),
+        ("moxen-floating", program.app._ready(lambda t: t.get("url") == CONSOLE_ORIGIN + FLOATING_PATH, 30, "MOXEN"),
+         CONSOLE_ORIGIN + FLOATING_PATH),
+        ("detached-blank", program.app._ready(lambda t: t.get("url", "").endswith("/orvane/blank?app=desktop"), 30,
+                                              "detached console page"), CONSOLE_ORIGIN + "/orvane/blank?app=desktop"),
+    ]
+    for label, page, home in windows:
+        for how, script in BLANK_WAYS:
+            what = f"{label}: {how}"
+            refused = len(refusals(program, label))
+            page.wait_for("document.readyState === 'complete' && !!window.__ORVANE__")
+            page.evaluate(f"window.__navigationMark = 1; {script}; true")
+            if "click" in how:
+                click_blank_link(page)
+            wait_until(lambda: len(refusals(program, label)) > refused, message=f"the refusal of {what}")
+            assert refusals(program, label)[-1].endswith("refused to show about:blank"), refusals(program, label)[-1]
+            page.wait_for(f"location.href === {json.dumps(home)} && document.readyState === 'complete' && "
+                          "!!window.__ORVANE__ && !window.__navigationMark", 30)
+            assert ok(page, "plugin:window|title"), f"{what}: the runtime of the page back"
+            expect_equal(len(refusals(program, label)), refused + 1, f"{what}: refusals")
 
 
 def check_a_loopback_page_in_a_console_window_gets_nothing(program):

@@ -8,7 +8,7 @@ import sys
 
 from orvane_e2e import ui, x11
 from orvane_e2e.app import CONSOLE_ORIGIN, is_local, is_main, is_splash
-from orvane_e2e.page_back import back
+from orvane_e2e.page_back import back, end_renderer
 from orvane_e2e.program import START_PATH, Program, listen_script
 from orvane_e2e.testing import expect_equal, run_checks, wait_until
 
@@ -18,17 +18,6 @@ STOPPED = "orvane-app://orvane.localhost/page-stopped"
 def page_of(program, shows, timeout=30.0):
     """The page of the one window whose target `shows` matches: a window gets a new page when its renderer ends."""
     return program.app.devtools.page(shows, timeout, "the window's page")
-
-
-def end_renderer(program, shows):
-    """Crashes the renderer of the window's page, once its current document is marked as the old one."""
-    page = page_of(program, shows)
-    page.evaluate("window.__before_end = 1; true")
-    try:
-        page.call("Page.crash", timeout=1)
-    except Exception:  # noqa: BLE001 - the answer goes down with the renderer
-        pass
-    page.close()
 
 
 def is_stopped(target):

@@ -1,8 +1,20 @@
-"""The page of a window once it is back after its renderer ended."""
+"""A window's renderer ended, and its page once it is back."""
 
 import websocket
 
 from orvane_e2e.testing import wait_until
+
+
+def end_renderer(program, shows):
+    """Crashes the renderer of the page of the window whose target `shows` matches, once its current document is
+    marked as the old one."""
+    page = program.app.devtools.page(shows, 30, "the window's page")
+    page.evaluate("window.__before_end = 1; true")
+    try:
+        page.call("Page.crash", timeout=1)
+    except Exception:  # noqa: BLE001 - the answer goes down with the renderer
+        pass
+    page.close()
 
 
 def back(program, shows, timeout=30.0):

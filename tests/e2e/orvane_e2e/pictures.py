@@ -16,6 +16,12 @@ def _png_file(width, height, lines):
     return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", data) + chunk(b"IEND", b"")
 
 
+def rgba_png(width, height, pixels):
+    """A PNG of `pixels`, 8-bit RGBA, line after line."""
+    stride = width * 4
+    return _png_file(width, height, (b"\0" + pixels[y * stride:(y + 1) * stride] for y in range(height)))
+
+
 def png(width, height, row=None):
     """An RGBA PNG whose every line is `row` (transparent black by default): small files for big pictures."""
     line = b"\0" + (row if row is not None else bytes(width * 4))

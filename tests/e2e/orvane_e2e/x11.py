@@ -228,3 +228,58 @@ def request_close(window):
         xlib.XFlush(display)
     finally:
         xlib.XCloseDisplay(display)
+
+
+class XImage(ctypes.Structure):
+    """The head of Xlib's XImage, up to its pixel layout."""
+    _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
+                ("format", ctypes.c_int), ("data", ctypes.POINTER(ctypes.c_ubyte)), ("byte_order", ctypes.c_int),
+                ("bitmap_unit", ctypes.c_int), ("bitmap_bit_order", ctypes.c_int), ("bitmap_pad", ctypes.c_int),
+                ("depth", ctypes.c_int), ("bytes_per_line", ctypes.c_int), ("bits_per_pixel", ctypes.c_int)]
+
+
+def window_pixels(window):
+    """What the X server shows of a window: (width, height, RGBA bytes), or None when the window is gone (the
+    toolkit may replace a window's X window as its content changes)."""
+    xlib = load_xlib()
+    xlib.XGetImage.restype = ctypes.POINTER(XImage)
+    xlib.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
+                               ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+    xlib.XDestroyImage.argtypes = [ctypes.POINTER(XImage)]
+    handler_type = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)
+    xlib.XSetErrorHandler.restype = ctypes.c_void_p
+    xlib.XSetErrorHandler.argtypes = [ctypes.c_void_p]
+    try:
+        _, _, width, height = geometry(window)
+    except KeyError:  # xdotool found no such window
+        return None
+    display = xlib.XOpenDisplay(None)
+    if not display:
+        raise AssertionError("cannot open the X display")
+    # Xlib's own handler ends the process on the error a vanished window gives.
+    ignore = handler_type(lambda display, event: 0)
+    previous = xlib.XSetErrorHandler(ctypes.cast(ignore, ctypes.c_void_p))
+    try:
+        image = xlib.XGetImage(display, int(window, 0), 0, 0, width, height, (1 << 64) - 1, 2)  # ZPixmap
+        if not image:
+            return None
+        try:
+            head = image.contents
+            if head.bits_per_pixel != 32 or head.byte_order != 0:
+                raise AssertionError(f"an image of {head.bits_per_pixel} bits per pixel, byte order {head.byte_order}")
+            width, height, stride = head.width, head.height, head.bytes_per_line
+            raw = ctypes.string_at(head.data, stride * height)
+        finally:
+            xlib.XDestroyImage(image)
+    finally:
+        xlib.XCloseDisplay(display)
+        xlib.XSetErrorHandler(previous)
+    # Lines of blue, green, red and an unused byte, as a 24-bit visual keeps them in LSB first order.
+    pixels = bytearray(width * height * 4)
+    for y in range(height):
+        line = raw[y * stride:y * stride + width * 4]
+        out = pixels[y * width * 4:(y + 1) * width * 4]
+        out[0::4], out[1::4], out[2::4], out[3::4] = line[2::4], line[1::4], line[0::4], b"\xff" * width
+        pixels[y * width * 4:(y + 1) * width * 4] = out
+    return width, height, bytes(pixels)
+

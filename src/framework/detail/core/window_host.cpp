@@ -3,6 +3,7 @@
 #include "framework/detail/core/page_bridge.hpp"
 #include "framework/detail/core/runtime.hpp"
 #include "framework/detail/core/scope.hpp"
+#include "framework/detail/core/stopped_notice.hpp"
 #include "framework/detail/core/stopped_page.hpp"
 #include "framework/detail/core/window_slot.hpp"
 #include "framework/page_origin.hpp"
@@ -13,6 +14,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QThread>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWebChannel>
 #include <QWebEngineLoadingInfo>
@@ -23,6 +25,7 @@
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 #include <functional>
+#include <utility>
 
 namespace orvane::framework::detail {
 
@@ -81,6 +84,10 @@ bool reloadable(const QUrl& url) {
                              scheme == QLatin1String(kAppScheme.data(), static_cast<qsizetype>(kAppScheme.size())));
 }
 
+// Past the first few, a line about a renderer end per minute, with the count of those left out.
+constexpr std::size_t kEndLinesAtOnce = 5;
+constexpr std::chrono::seconds kEndLineInterval{60};
+
 QSize logical(LogicalSize size) {
     return QSize(static_cast<int>(size.width + 0.5), static_cast<int>(size.height + 0.5));
 }
@@ -91,7 +98,7 @@ WindowHost::WindowHost(Runtime& runtime, std::shared_ptr<WindowSlot> slot, const
                        QWebEngineProfile* profile, const QString& page_script)
     : QWidget(nullptr), runtime_(runtime), slot_(std::move(slot)), profile_(profile), page_script_(page_script),
       on_page_load_(config.on_page_load), reload_target_(config.reload_target),
-      on_page_stopped_(config.on_page_stopped) {
+      on_page_stopped_(config.on_page_stopped), end_log_(kEndLinesAtOnce, kEndLineInterval) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QString::fromStdString(config.title));
     Qt::WindowFlags flags = Qt::Window;
@@ -124,6 +131,9 @@ WindowHost::WindowHost(Runtime& runtime, std::shared_ptr<WindowSlot> slot, const
     layout->setSpacing(0);
     layout->addWidget(view_);
     make_page();
+    pause_ = new QTimer(this);
+    pause_->setSingleShot(true);
+    connect(pause_, &QTimer::timeout, this, [this] { std::exchange(after_pause_, {})(); });
 
     const QSize inner = logical(config.inner_size);
     resize(inner);
@@ -182,15 +192,38 @@ void WindowHost::make_page() {
         runtime_.page_loaded(*this, false, static_cast<Page*>(page_)->heading().toEncoded().toStdString());
     });
     connect(page_, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
-        // A failed load commits an error page; a stopped one (replaced by another load) commits nothing.
-        if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus ||
-            (info.status() == QWebEngineLoadingInfo::LoadFailedStatus && info.isErrorPage())) {
+        if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus) {
+            // The engine commits such a load without asking acceptNavigationRequest, so it cannot be refused
+            // before it comes up; page_->url() still names the page being left.
+            unasked_back_to_ = refuses_unasked(info.url()) ? reload_target() : QUrl();
+        }
+        // A failed load commits an error page; a stopped one (replaced by another load) commits nothing. A page
+        // whose renderer ended commits nothing of the program's any more: whatever it shows came without the runtime.
+        if (!page_ended_ && (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus ||
+                             (info.status() == QWebEngineLoadingInfo::LoadFailedStatus && info.isErrorPage()))) {
             committed_ = true;
+            trying_ = false;
+        }
+        if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus && !unasked_back_to_.isEmpty() &&
+            refuses_unasked(info.url())) {
+            log_refusal(info.url());
+            QMetaObject::invokeMethod(
+                this,
+                [host = QPointer<WindowHost>(this), back = std::exchange(unasked_back_to_, {})] {
+                    if (host && host->slot_->host) {
+                        host->load(back);
+                    }
+                },
+                Qt::QueuedConnection);
         }
         if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus) {
             // The page shows the engine's error page; the reason is only here.
+            // A page set as HTML (the stopped page) is named by its whole text: the scheme says enough.
+            const QUrl& url = info.url();
             qWarning("window %s: loading %s failed: %s (code %d)", slot_->label.c_str(),
-                     qPrintable(info.url().toDisplayString(QUrl::RemoveQuery | QUrl::RemoveUserInfo)),
+                     qPrintable(url.scheme() == QLatin1String("data")
+                                    ? QStringLiteral("data:…")
+                                    : url.toDisplayString(QUrl::RemoveQuery | QUrl::RemoveUserInfo)),
                      qPrintable(info.errorString()), info.errorCode());
         }
     });
@@ -228,12 +261,22 @@ void WindowHost::load(const QUrl& url) {
     if (start_url_.isEmpty()) {
         start_url_ = url;
     }
+    pause_->stop();
+    after_pause_ = {};
+    // Before the view shows again: shown, the page that ended would be loaded anew by the engine itself.
+    fresh_page_if_ended();
+    if (waiting_) {
+        leave_notice();
+        trying_ = true;
+    }
+    stopped_page_on_ = false;
     program_load_ = url;
     page_->load(url);
 }
 
 bool WindowHost::may_show(const QUrl& url) {
-    const bool programs_own = url == program_load_ || (program_html_ && url.scheme() == QLatin1String("data"));
+    const bool own_html = program_html_ && url.scheme() == QLatin1String("data");
+    const bool programs_own = url == program_load_ || own_html;
     program_load_.clear();
     program_html_ = false;
     // The stopped page's button goes back to what stopped, wherever the engine says the stopped page is.
@@ -241,49 +284,110 @@ bool WindowHost::may_show(const QUrl& url) {
     if (retry) {
         stopped_for_.clear();
     }
-    if (programs_own || retry || !in_confined_group(runtime_.context(), slot_->label) || is_web_page_url(url)) {
-        return true;
-    }
     // The program's own page, put here by the program, may move within itself (its routes, a reload).
-    if (is_local_page_url(page_->url().toEncoded().toStdString()) && is_local_page_url(url.toEncoded().toStdString())) {
-        return true;
+    const bool within_own =
+        is_local_page_url(page_->url().toEncoded().toStdString()) && is_local_page_url(url.toEncoded().toStdString());
+    if (!programs_own && !retry && in_confined_group(runtime_.context(), slot_->label) && !is_web_page_url(url) &&
+        !within_own) {
+        log_refusal(url);
+        return false;
     }
+    if (!own_html) {
+        stopped_page_on_ = false;
+    }
+    return true;
+}
+
+bool WindowHost::refuses_unasked(const QUrl& url) {
+    if (url.scheme() != QLatin1String("about") || !in_confined_group(runtime_.context(), slot_->label)) {
+        return false;
+    }
+    if (url == program_load_) {
+        program_load_.clear();
+        return false;
+    }
+    return true;
+}
+
+void WindowHost::log_refusal(const QUrl& url) const {
     qWarning("window %s: refused to show %s", slot_->label.c_str(),
              qPrintable(url.toDisplayString(QUrl::RemoveQuery | QUrl::RemoveUserInfo | QUrl::RemoveFragment)));
-    return false;
 }
 
 void WindowHost::renderer_ended(QWebEnginePage::RenderProcessTerminationStatus status, int exit_code) {
-    if (!slot_->host) {
-        return; // the window is on its way out
+    // A page whose renderer could not start tells so again when the engine fails to start one for its error
+    // page: one load, one end.
+    if (!slot_->host || page_ended_) {
+        return; // or the window is on its way out
     }
-    qWarning("window %s: the page's renderer %s (exit code %d)", slot_->label.c_str(), ending_name(status), exit_code);
+    log_renderer_end(status, exit_code);
+    const bool had_document = committed_;
     // Until the next document commits, a script run in the page goes nowhere: navigations load natively.
     committed_ = false;
+    page_ended_ = true;
     // What the page made and listened to goes with it, as when it navigates away.
     runtime_.page_gone(*bridge_);
     const bool was_stopped = showing_stopped_page();
     const QUrl target = reload_target();
-    const bool stop = was_stopped || renderer_ends_.note(RendererEnds::Clock::now());
+    // The stopped page needs a renderer too, and so does a try from the notice: when one ends before its document
+    // came up, no renderer can be started now, and loading anything again would only end the same way at once.
+    const bool no_renderer = (was_stopped || trying_) && !had_document;
+    const RendererEnds::Next next =
+        no_renderer ? RendererEnds::Next{} : renderer_ends_.note(RendererEnds::Clock::now());
     // Queued: the engine is still taking the old renderer down while it reports its end.
     QMetaObject::invokeMethod(
         this,
-        [host = QPointer<WindowHost>(this), target, stop, was_stopped] {
+        [host = QPointer<WindowHost>(this), target, next, was_stopped, no_renderer] {
             if (!host || !host->slot_->host) {
                 return;
             }
-            host->replace_page();
-            if (!stop) {
-                host->stopped_for_.clear();
-                host->load(target);
-                return;
-            }
-            host->show_stopped_page(target);
-            if (!was_stopped) {
+            // The page that ended stays until something loads: a new one would ask for a renderer as soon as the
+            // view shows it, and end again at once while none can start.
+            if (no_renderer) {
+                host->show_notice(target);
+            } else if (was_stopped) {
+                // The stopped page was up, and went with a renderer other pages shared.
+                host->after(next.pause, [host = host.data(), target] { host->show_stopped_page(target); });
+            } else if (next.stop) {
+                host->show_stopped_page(target);
                 host->runtime_.page_stopped(*host);
+            } else {
+                host->stopped_for_.clear();
+                host->after(next.pause, [host = host.data(), target] { host->load(target); });
             }
         },
         Qt::QueuedConnection);
+}
+
+void WindowHost::log_renderer_end(QWebEnginePage::RenderProcessTerminationStatus status, int exit_code) {
+    const LogGate::Pass pass = end_log_.pass(LogGate::Clock::now());
+    if (!pass.write) {
+        return;
+    }
+    if (pass.held_back == 0) {
+        qWarning("window %s: the page's renderer %s (exit code %d)", slot_->label.c_str(), ending_name(status),
+                 exit_code);
+    } else {
+        qWarning("window %s: the page's renderer %s (exit code %d), after %zu more ends left out of the log",
+                 slot_->label.c_str(), ending_name(status), exit_code, pass.held_back);
+    }
+}
+
+void WindowHost::after(RendererEnds::Clock::duration pause, std::function<void()> step) {
+    pause_->stop();
+    if (pause <= RendererEnds::Clock::duration::zero()) {
+        after_pause_ = {};
+        step();
+        return;
+    }
+    after_pause_ = std::move(step);
+    pause_->start(std::chrono::duration_cast<std::chrono::milliseconds>(pause));
+}
+
+void WindowHost::fresh_page_if_ended() {
+    if (page_ended_) {
+        replace_page();
+    }
 }
 
 void WindowHost::replace_page() {
@@ -293,13 +397,12 @@ void WindowHost::replace_page() {
     QWebEnginePage* old = page_;
     old->disconnect(this);
     make_page();
+    page_ended_ = false;
     old->deleteLater();
 }
 
 bool WindowHost::showing_stopped_page() const {
-    // The engine may name a page set as HTML by its data rather than by the address it was given.
-    const QUrl shown = page_->url();
-    return !stopped_for_.isEmpty() && (shown == stopped_page_address() || shown.scheme() == QLatin1String("data"));
+    return stopped_page_on_ && !stopped_for_.isEmpty();
 }
 
 QUrl WindowHost::reload_target() const {
@@ -320,9 +423,43 @@ QUrl WindowHost::reload_target() const {
 }
 
 void WindowHost::show_stopped_page(const QUrl& retry) {
+    fresh_page_if_ended();
     stopped_for_ = retry;
+    stopped_page_on_ = true;
     program_html_ = true;
     page_->setHtml(stopped_page_html(retry), stopped_page_address());
+}
+
+void WindowHost::show_notice(const QUrl& retry) {
+    qWarning("window %s: no renderer could be started for the page; waiting for Try Again", slot_->label.c_str());
+    stopped_for_.clear();
+    stopped_page_on_ = false;
+    trying_ = false;
+    notice_for_ = retry;
+    if (!notice_) {
+        notice_ = new StoppedNotice(
+            this,
+            [this] {
+                if (waiting_) {
+                    load(notice_for_);
+                }
+            },
+            [this] { runtime_.request_exit(0); });
+    }
+    waiting_ = true;
+    // A page whose renderer ended is loaded again by the engine once its view is shown anew (the window shown, or
+    // made anew by the toolkit): hidden, it stays as it is.
+    view_->hide();
+    notice_->setGeometry(rect());
+    notice_->raise();
+    notice_->show();
+    notice_->setFocus();
+}
+
+void WindowHost::leave_notice() {
+    waiting_ = false;
+    notice_->hide();
+    view_->show();
 }
 
 void WindowHost::closeEvent(QCloseEvent* event) {
@@ -363,6 +500,9 @@ void WindowHost::moveEvent(QMoveEvent* event) {
 
 void WindowHost::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    if (notice_) {
+        notice_->setGeometry(rect());
+    }
     WindowEvent window_event;
     window_event.kind = WindowEvent::Kind::Resized;
     runtime_.window_event(slot_, window_event);
