@@ -103,8 +103,9 @@ describe('built front end in Chromium, outside the program', () => {
       expect(await page.textContent('.ov-splash-caption')).toBe('Preparing workspace \u00b7 v1.11.0');
       await page.screenshot({ path: join(ARTIFACTS, 'splash-update.png') });
 
+      // The banner shows the updater's own reason for the failure.
       await page.getByText('Install & Restart').click();
-      await page.getByText('Update installation failed.').waitFor();
+      await page.getByText('signature check failed').waitFor();
       await page.getByText('Retry Update').waitFor();
       await page.getByText('Continue').waitFor();
       await page.screenshot({ path: join(ARTIFACTS, 'splash-update-error.png') });
