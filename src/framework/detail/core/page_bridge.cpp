@@ -1,6 +1,10 @@
 #include "framework/detail/core/page_bridge.hpp"
 
+#include "framework/detail/core/answer_worker.hpp"
+#include "framework/detail/core/message_reader.hpp"
 #include "framework/detail/core/runtime.hpp"
+
+#include <QPointer>
 
 namespace orvane::framework::detail {
 
@@ -10,15 +14,61 @@ constexpr qsizetype kMaxDocLength = 64;
 // No answer carries more to a page than this; a larger one fails instead.
 constexpr std::size_t kMaxAnswerLength = 64ULL * 1024 * 1024;
 
+// Takes from `left` what `value`'s text needs at least; false once that is more than was left.
+bool fits(const Json& value, std::size_t& left) {
+    std::size_t own = 2;
+    switch (value.type()) {
+    case Json::value_t::string:
+        own += value.get_ref<const std::string&>().size();
+        break;
+    case Json::value_t::array:
+        for (const auto& item : value) {
+            if (!fits(item, left) || left == 0) {
+                return false;
+            }
+            --left;
+        }
+        break;
+    case Json::value_t::object:
+        for (const auto& [key, item] : value.items()) {
+            if (key.size() + 4 > left) {
+                return false;
+            }
+            left -= key.size() + 4;
+            if (!fits(item, left)) {
+                return false;
+            }
+        }
+        break;
+    case Json::value_t::binary:
+        own += value.get_binary().size() * 4;
+        break;
+    default:
+        // A number, true, false or null: never longer than this.
+        own = 24;
+        break;
+    }
+    if (own > left) {
+        return false;
+    }
+    left -= own;
+    return true;
+}
+
+} // namespace
+
 std::string json_text(const Json& value) {
     // Pages may hand over invalid UTF-8 inside strings; replace it rather than fail the answer.
     return value.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
-} // namespace
-
 QString to_qstring(const Json& value) {
     return QString::fromStdString(json_text(value));
+}
+
+bool json_longer_than(const Json& value, std::size_t length) {
+    std::size_t left = length;
+    return !fits(value, left);
 }
 
 PageBridge::PageBridge(Runtime& runtime, std::weak_ptr<WindowSlot> slot, QObject* parent)
@@ -43,13 +93,69 @@ void PageBridge::attach(const QString& doc) {
 }
 
 void PageBridge::invoke(const QString& doc, const QString& message) {
-    if (enter(doc)) {
-        runtime_.handle_message(*this, current_doc_, message.toStdString());
+    if (!enter(doc)) {
+        return;
+    }
+    // Each UTF-16 unit is at least one byte of UTF-8: known too large without converting it.
+    if (static_cast<std::size_t>(message.size()) > kMaxMessageBytes) {
+        return refuse(oversize_message(message.left(static_cast<qsizetype>(kMessageHeadLength)).toStdString()));
+    }
+    if (reading_ == 0 && message.size() <= kInlineMessageLength) {
+        runtime_.handle_message(*this, current_doc_, decode_runtime_message(message.toStdString()));
+        return;
+    }
+    // What waits at the reader is held twice (the message and its decoded value): a page that sends faster than
+    // the reader reads is refused rather than kept in memory.
+    if (reading_ > 0 && static_cast<std::size_t>(reading_length_ + message.size()) > kMaxMessageBytes) {
+        return refuse(refused_message(message.left(static_cast<qsizetype>(kMessageHeadLength)).toStdString(),
+                                      "the program is still reading this page's earlier messages"));
+    }
+    ++reading_;
+    reading_length_ += message.size();
+    runtime_.message_reader().run([guard = QPointer<PageBridge>(this), doc = current_doc_, message = QString(message),
+                                   length = message.size()]() mutable -> MessageReader::Then {
+        std::string text = message.toStdString();
+        message = QString();
+        auto decoded = std::make_shared<std::expected<RuntimeMessage, MessageError>>(decode_runtime_message(text));
+        return [guard, doc, length, decoded] {
+            if (guard) {
+                guard->read(doc, length, std::move(*decoded));
+            }
+        };
+    });
+}
+
+void PageBridge::read(const std::string& doc, qsizetype length, std::expected<RuntimeMessage, MessageError> decoded) {
+    --reading_;
+    reading_length_ -= length;
+    // A message of a page that has gone meanwhile goes unanswered, like the rest of what that page was sent.
+    if (doc == current_doc_) {
+        runtime_.handle_message(*this, doc, std::move(decoded));
     }
 }
 
-void PageBridge::answer(const std::string& doc, std::uint64_t callback, bool ok, const Json& value) {
-    answer_text(doc, callback, ok, json_text(value));
+void PageBridge::refuse(const MessageError& error) {
+    if (error.callback) {
+        answer_text(current_doc_, *error.callback, false, json_text(Json(error.text)));
+    }
+}
+
+void PageBridge::answer(const std::string& doc, std::uint64_t callback, bool ok, Json value) {
+    if (!json_longer_than(value, kInlineTextLength)) {
+        answer_text(doc, callback, ok, json_text(value));
+        return;
+    }
+    runtime_.answer_worker().run([guard = QPointer<PageBridge>(this), doc, callback, ok,
+                                  value = std::make_shared<Json>(std::move(value))]() -> AnswerWorker::Deliver {
+        auto text = std::make_shared<std::string>(json_text(*value));
+        // Freed here too, not on the event loop.
+        *value = Json();
+        return [guard, doc, callback, ok, text](AnswerHold hold) {
+            if (guard) {
+                guard->answer_text(doc, callback, ok, std::move(*text), std::move(hold));
+            }
+        };
+    });
 }
 
 void PageBridge::answer_text(const std::string& doc, std::uint64_t callback, bool ok, std::string json,
@@ -64,6 +170,24 @@ void PageBridge::answer_text(const std::string& doc, std::uint64_t callback, boo
         return;
     }
     pieces_.add(doc, callback, ok, std::move(json), std::move(hold));
+    schedule_piece();
+}
+
+void PageBridge::send(const std::string& doc, std::uint64_t channel, const Json& value) {
+    send_text(doc, channel, PageText{json_text(value), nullptr, {}});
+}
+
+void PageBridge::send_text(const std::string& doc, std::uint64_t channel, PageText text, AnswerHold hold) {
+    if (text.size() <= AnswerPieces::kPieceLength && !pieces_.holds_message(doc, channel)) {
+        Q_EMIT message(QString::fromStdString(doc), static_cast<double>(channel),
+                       QString::fromStdString(text.joined()));
+        return;
+    }
+    pieces_.add_message(doc, channel, std::move(text), std::move(hold));
+    schedule_piece();
+}
+
+void PageBridge::schedule_piece() {
     if (!piece_due_) {
         piece_due_ = true;
         QMetaObject::invokeMethod(this, &PageBridge::send_piece, Qt::QueuedConnection);
@@ -78,19 +202,16 @@ void PageBridge::send_piece() {
         return;
     }
     if (!pieces_.empty()) {
-        piece_due_ = true;
-        QMetaObject::invokeMethod(this, &PageBridge::send_piece, Qt::QueuedConnection);
+        schedule_piece();
     }
     const QString doc = QString::fromStdString(piece->doc);
-    if (piece->last) {
-        Q_EMIT response(doc, static_cast<double>(piece->callback), piece->ok, piece->text);
-    } else {
+    if (!piece->last) {
         Q_EMIT this->piece(doc, static_cast<double>(piece->callback), piece->text);
+    } else if (piece->message) {
+        Q_EMIT message(doc, static_cast<double>(piece->callback), piece->text);
+    } else {
+        Q_EMIT response(doc, static_cast<double>(piece->callback), piece->ok, piece->text);
     }
-}
-
-void PageBridge::send(const std::string& doc, std::uint64_t channel, const Json& value) {
-    Q_EMIT message(QString::fromStdString(doc), static_cast<double>(channel), to_qstring(value));
 }
 
 } // namespace orvane::framework::detail
