@@ -5,7 +5,8 @@ asserted, per kind:
 - what the console page got (answered, or refused with which text) and how long it waited;
 - the program process's peak resident memory above what it held before (VmHWM, reset through clear_refs), in MiB.
 
-The kinds: a call with a 60 MiB string argument; 30 M numbers (60 MiB of JSON); an emit of 50 MiB, and one of
+The kinds: a call with a 60 MiB string argument; 30 M numbers (60 MiB of JSON); the same just under 16 MiB (15 MiB
+of string, 7 M numbers); an emit of 50 MiB, and one of
 15 MiB, to 16 listeners of the page's own; a 60 MiB and a 15 MiB answer (`path|join`); the RGBA of a 2000 x 2000 picture (a
 47 MiB answer); three decodes of an 8192 x 8192 PNG; and, last (they bypass the page runtime, and the document
 they name is not the page's), 60 raw messages of 60 MiB posted to the engine's web channel transport at once.
@@ -58,6 +59,9 @@ LOOP = """(async () => {
 KINDS = {
     "string-60MiB": "return settle(O.invoke('plugin:path|basename', {path: 'a'.repeat(60 * M)}));",
     "numbers-30M": "return settle(O.invoke('plugin:app|version', {numbers: new Array(30e6).fill(7)}));",
+    # Just under the 16 MiB a message may hold: read and answered.
+    "string-15MiB": "return settle(O.invoke('plugin:path|basename', {path: 'a'.repeat(15 * M)}));",
+    "numbers-7M": "return settle(O.invoke('plugin:app|version', {numbers: new Array(7e6).fill(7)}));",
     "emit-50MiB-x16": "return emitTo16(50 * M);",
     "emit-15MiB-x16": "return emitTo16(15 * M);",
     "answer-60MiB": "return settle(O.invoke('plugin:path|join', {paths: ['a'.repeat(60 * M)]}));",
