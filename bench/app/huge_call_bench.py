@@ -11,13 +11,19 @@ of string, 7 M numbers); an emit of 50 MiB, and one of
 47 MiB answer); three decodes of an 8192 x 8192 PNG; and, last (they bypass the page runtime, and the document
 they name is not the page's), 60 raw messages of 60 MiB posted to the engine's web channel transport at once.
 
+With ORVANE_BENCH_PERF=<folder>, each kind also records the event-loop thread with perf (into that folder) and
+prints where that thread spent its time: the share of its samples in the web engine's channel (the engine parsing and
+re-encoding the message's JSON, QtWebEngineCore and QtWebChannel), in the program's own code and elsewhere.
+
 Run inside the end-to-end sandbox: cmake --build <build> --target orvane-huge-call-bench
 (or tests/e2e/run-in-sandbox.sh /usr/bin/python3 bench/app/huge_call_bench.py <orvane-desktop> [kind...], with
 PYTHONPATH=tests/e2e)
 """
 
 import json
+import os
 import statistics
+import subprocess
 import sys
 
 from orvane_e2e.pictures import pattern_png, png
@@ -128,6 +134,28 @@ RAW_CLIENT = """(() => new Promise((resolve, reject) => {
 }))()"""
 
 
+def start_perf(pid, kind):
+    folder = os.environ.get("ORVANE_BENCH_PERF")
+    if not folder:
+        return None
+    os.makedirs(folder, exist_ok=True)
+    path = os.path.join(folder, f"{kind}.data")
+    # The event-loop thread only: its id is the process's.
+    return subprocess.Popen(["perf", "record", "-q", "-F", "499", "-g", "-t", str(pid), "-o", path],
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL), path
+
+
+def perf_shares(recording):
+    """Shares of the event-loop thread's samples by library, the largest first."""
+    process, path = recording
+    process.send_signal(2)
+    process.wait(60)
+    report = subprocess.run(["perf", "report", "-i", path, "--no-children", "--sort", "dso", "--stdio", "-q",
+                             "-g", "none", "--percent-limit", "2"], capture_output=True, text=True).stdout
+    shares = [line.split() for line in report.splitlines()]
+    return ", ".join(f"{parts[-1]} {parts[0]}" for parts in shares if len(parts) >= 2 and parts[0].endswith("%"))
+
+
 def main():
     executable = sys.argv[1]
     kinds = sys.argv[2:] or list(KINDS)
@@ -155,6 +183,7 @@ def main():
                              "window.__ORVANE__.listen('huge-bench-ready', resolve)).then(() => true); true")
             before = status_kib(pid, "VmRSS")
             reset_peak(pid)
+            recording = start_perf(pid, kind)
             local.evaluate(f"window.benchTimes = {LOOP}; true")
             result = console.evaluate(f"""(async () => {{
                 await window.benchReady;
@@ -168,6 +197,8 @@ def main():
             print(f"{kind}: {len(times)} round trips, median {statistics.median(times):.1f} ms, longest"
                   f" {max(times):.0f} ms; console waited {result['waited']:.0f} ms: {result['outcome']};"
                   f" peak +{growth:.0f} MiB", flush=True)
+            if recording:
+                print(f"  event-loop thread's samples: {perf_shares(recording)}", flush=True)
     return 0
 
 

@@ -132,6 +132,13 @@ void PageBridge::read(const std::string& doc, qsizetype length, std::expected<Ru
     if (doc == current_doc_) {
         runtime_.handle_message(*this, doc, std::move(decoded));
     }
+    // Freeing a big decoded value (millions of numbers) takes as long as making it: done on the reader too.
+    if (decoded) {
+        runtime_.message_reader().run([payload = std::make_shared<Json>(std::move(decoded->payload))] {
+            *payload = Json();
+            return MessageReader::Then([] {});
+        });
+    }
 }
 
 void PageBridge::refuse(const MessageError& error) {

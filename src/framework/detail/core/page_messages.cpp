@@ -14,14 +14,14 @@
 namespace orvane::framework::detail {
 
 void Runtime::handle_message(PageBridge& bridge, const std::string& doc,
-                             std::expected<RuntimeMessage, MessageError> decoded) {
+                             std::expected<RuntimeMessage, MessageError>&& decoded) {
     if (!decoded) {
         if (decoded.error().callback) {
             bridge.answer(doc, *decoded.error().callback, false, Json(decoded.error().text));
         }
         return;
     }
-    route(bridge, doc, std::move(*decoded));
+    route(bridge, doc, *decoded);
 }
 
 MessageReader& Runtime::message_reader() {
@@ -32,7 +32,7 @@ AnswerWorker& Runtime::answer_worker() {
     return facility_state<AnswerWorker>([] { return new AnswerWorker(); });
 }
 
-void Runtime::route(PageBridge& bridge, const std::string& doc, RuntimeMessage message) {
+void Runtime::route(PageBridge& bridge, const std::string& doc, RuntimeMessage& message) {
     const auto slot = bridge.window_slot();
     if (!slot || !slot->host) {
         // A page can outlive its window by a turn of the event loop; it gets a refusal, never silence.

@@ -84,9 +84,10 @@ public:
     void post_emit(std::string event, Json payload, Audience audience, std::function<void()> sent = {});
     EventHub& events() { return events_; }
 
-    // A page's message, decoded (on the event loop or on the message reader).
+    // A page's message, decoded (on the event loop or on the message reader). What is left of it afterwards is the
+    // caller's to free.
     void handle_message(PageBridge& bridge, const std::string& doc,
-                        std::expected<RuntimeMessage, MessageError> decoded);
+                        std::expected<RuntimeMessage, MessageError>&& decoded);
     // Reads big messages and decodes pictures away from the event loop.
     MessageReader& message_reader();
     // Writes big answers and events away from the event loop, one in memory at a time.
@@ -145,7 +146,7 @@ private:
     QWebEngineProfile* profile_for(const std::optional<std::string>& user_agent);
     // Frees what the pages of a window made (all but `keep`), and takes down what they showed app-wide.
     void drop_pages(const std::string& label, const std::string& keep = {});
-    void route(PageBridge& bridge, const std::string& doc, RuntimeMessage message);
+    void route(PageBridge& bridge, const std::string& doc, RuntimeMessage& message);
 
     AppContext context_;
     Handlers handlers_;
