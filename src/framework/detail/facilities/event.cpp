@@ -71,7 +71,7 @@ void event_emit(const Call& call, bool targeted) {
     Json payload = found == call.args.end() ? Json() : *found;
     // One big event on its way at a time: a page that emits faster than its listeners take the events in gets a
     // refusal, not a program that keeps every payload. The emit is answered once its event has reached every page
-    // listener, so a page that waits for that is never refused.
+    // listener, so a page that waits for that is refused only while another page's big event is on its way.
     if (call.runtime.events().delivering_big() && json_longer_than(payload, PageBridge::kInlineTextLength)) {
         return call.fail("the event `" + *event + "` was refused: an earlier large event is still on its way");
     }
