@@ -6,10 +6,10 @@ asserted, per kind:
 - the program process's peak resident memory above what it held before (VmHWM, reset through clear_refs), in MiB.
 
 The kinds: a call with a 60 MiB string argument; 30 M numbers (60 MiB of JSON); the same just under 16 MiB (15 MiB
-of string, 7 M numbers); an emit of 50 MiB, and one of
-15 MiB, to 16 listeners of the page's own; a 60 MiB and a 15 MiB answer (`path|join`); the RGBA of a 2000 x 2000 picture (a
-47 MiB answer); three decodes of an 8192 x 8192 PNG; and, last (they bypass the page runtime, and the document
-they name is not the page's), 60 raw messages of 60 MiB posted to the engine's web channel transport at once.
+of string, 7 M numbers); an emit of 50 MiB, and one of 15 MiB, to 16 listeners of the page's own; a 60 MiB and a
+15 MiB answer (`path|join`); the RGBA of a 2000 x 2000 picture (a 47 MiB answer); three decodes of an 8192 x 8192
+PNG; and, last (they bypass the page runtime, and the document they name is not the page's), 60 raw messages of
+60 MiB posted to the engine's web channel transport at once.
 
 With ORVANE_BENCH_PERF=<folder>, each kind also records the event-loop thread with perf (into that folder) and
 prints where that thread spent its time: the share of its samples in the web engine's channel (the engine parsing and
