@@ -38,6 +38,9 @@ std::expected<RuntimeMessage, MessageError> decode_runtime_message(std::string_v
 MessageError oversize_message(std::string_view head);
 // A message refused for `why` before it was read, answerable the same way.
 MessageError refused_message(std::string_view head, std::string why);
+// A message as the page runtime sends it, with "%", quotes, backslashes and control characters written as %XX, back
+// as it was. Any other "%" stays as it is.
+std::string unescape_message(std::string text);
 // The text of that refusal, as the page runtime gives it too.
 std::string oversize_text();
 // How much of a message's start `oversize_message` reads.

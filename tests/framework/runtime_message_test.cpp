@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace fw = orvane::framework;
@@ -121,6 +122,30 @@ TEST(RuntimeMessage, TheBoundIsReadAndOneByteMoreIsRefusedUnread) {
 TEST(RuntimeMessage, BracketsInsideStringsDoNotCountAsNesting) {
     const std::string text = R"({"cmd":"a","callback":1,"payload":{"t":")" + std::string(1000, '[') + R"("}})";
     EXPECT_TRUE(fw::decode_runtime_message(text).has_value());
+}
+
+} // namespace
+
+namespace {
+
+// The page runtime writes "%", quotes, backslashes and control characters as %XX (lower-case hex digits); every
+// other "%" is the page's own text.
+TEST(RuntimeMessage, EscapedMessagesReadBackAsSent) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"", ""},
+        {"%7b%22a%22%3a%225%25%22%7d", R"({"a":"5%"})"},
+        {"%7B%22A%22%7D", R"({"A"})"},
+        {R"(a%5cu00e9b)", R"(a\u00e9b)"},
+        {"tab%09nul%00del%7f", std::string("tab\tnul") + '\0' + "del\x7f"},
+        {"\xc3\xa9%22\xf0\x9f\x98\x80", "\xc3\xa9\"\xf0\x9f\x98\x80"},
+        {"100%", "100%"},
+        {"%4", "%4"},
+        {"%zz%2", "%zz%2"},
+        {"%%41", "%A"},
+    };
+    for (const auto& [sent, read] : cases) {
+        EXPECT_EQ(fw::unescape_message(sent), read) << sent;
+    }
 }
 
 } // namespace

@@ -19,9 +19,17 @@ let bridge = null;
 const lasting = new Set(['plugin:menu|new', 'plugin:tray|new', 'plugin:app|register_listener',
     'plugin:notification|register_listener']);
 
+// The engine's web channel reads a text with a quote, a backslash or a control character in it one character at a
+// time, holding the program's event loop for long with a big message; these are sent as %XX (and so is "%"), and
+// the program reads them back.
+const ESCAPED = /[%"\\\u0000-\u001f\u007f]/g;
+function escaped(text) {
+    return text.replace(ESCAPED, (c) => (c.charCodeAt(0) < 16 ? '%0' : '%') + c.charCodeAt(0).toString(16));
+}
+
 function send(text) {
     if (bridge) {
-        bridge.invoke(doc, text);
+        bridge.invoke_escaped(doc, escaped(text));
     } else {
         queue.push(text);
     }
@@ -88,7 +96,7 @@ function connect(attempt) {
                 });
             }
         });
-        queue.splice(0).forEach((text) => bridge.invoke(doc, text));
+        queue.splice(0).forEach(send);
     });
 }
 

@@ -93,28 +93,48 @@ void PageBridge::attach(const QString& doc) {
 }
 
 void PageBridge::invoke(const QString& doc, const QString& message) {
+    take(doc, message, false);
+}
+
+void PageBridge::invoke_escaped(const QString& doc, const QString& message) {
+    take(doc, message, true);
+}
+
+namespace {
+
+std::string utf8_of(const QString& message, bool escaped, qsizetype length = -1) {
+    std::string text = (length < 0 ? message : message.left(length)).toStdString();
+    return escaped ? unescape_message(std::move(text)) : text;
+}
+
+} // namespace
+
+void PageBridge::take(const QString& doc, const QString& message, bool escaped) {
     if (!enter(doc)) {
         return;
     }
-    // Each UTF-16 unit is at least one byte of UTF-8: known too large without converting it.
-    if (static_cast<std::size_t>(message.size()) > kMaxMessageBytes) {
-        return refuse(oversize_message(message.left(static_cast<qsizetype>(kMessageHeadLength)).toStdString()));
+    // Each UTF-16 unit is at least one byte of UTF-8, and an escape of three units stands for one byte: known too
+    // large without converting it.
+    const std::size_t least_bytes = static_cast<std::size_t>(message.size()) / (escaped ? 3 : 1);
+    const auto head_length = static_cast<qsizetype>(kMessageHeadLength * (escaped ? 3 : 1));
+    if (least_bytes > kMaxMessageBytes) {
+        return refuse(oversize_message(utf8_of(message, escaped, head_length)));
     }
     if (reading_ == 0 && message.size() <= kInlineMessageLength) {
-        runtime_.handle_message(*this, current_doc_, decode_runtime_message(message.toStdString()));
+        runtime_.handle_message(*this, current_doc_, decode_runtime_message(utf8_of(message, escaped)));
         return;
     }
     // What waits at the reader is held twice (the message and its decoded value): a page that sends faster than
     // the reader reads is refused rather than kept in memory.
     if (reading_ > 0 && static_cast<std::size_t>(reading_length_ + message.size()) > kMaxMessageBytes) {
-        return refuse(refused_message(message.left(static_cast<qsizetype>(kMessageHeadLength)).toStdString(),
+        return refuse(refused_message(utf8_of(message, escaped, head_length),
                                       "the program is still reading this page's earlier messages"));
     }
     ++reading_;
     reading_length_ += message.size();
     runtime_.message_reader().run([guard = QPointer<PageBridge>(this), doc = current_doc_, message = QString(message),
-                                   length = message.size()]() mutable -> MessageReader::Then {
-        std::string text = message.toStdString();
+                                   escaped, length = message.size()]() mutable -> MessageReader::Then {
+        std::string text = utf8_of(message, escaped);
         message = QString();
         auto decoded = std::make_shared<std::expected<RuntimeMessage, MessageError>>(decode_runtime_message(text));
         return [guard, doc, length, decoded] {

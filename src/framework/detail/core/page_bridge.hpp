@@ -29,6 +29,9 @@ public:
     PageBridge(Runtime& runtime, std::weak_ptr<WindowSlot> slot, QObject* parent);
 
     Q_INVOKABLE void invoke(const QString& doc, const QString& message);
+    // The same message with "%", quotes, backslashes and control characters written as %XX: the page runtime's
+    // form, which the engine's web channel reads far faster.
+    Q_INVOKABLE void invoke_escaped(const QString& doc, const QString& message);
     // A new document announces itself as soon as its runtime is connected: what the page before it made goes now.
     Q_INVOKABLE void attach(const QString& doc);
 
@@ -56,6 +59,7 @@ signals:
 private:
     // false: not a document id.
     bool enter(const QString& doc);
+    void take(const QString& doc, const QString& message, bool escaped);
     void refuse(const MessageError& error);
     void read(const std::string& doc, qsizetype length, std::expected<RuntimeMessage, MessageError> decoded);
     void schedule_piece();
