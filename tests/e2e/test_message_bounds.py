@@ -77,9 +77,10 @@ def check_the_runtime_refuses_a_message_over_the_bound(program):
 
 def check_a_big_event_reaches_every_listener_whole_and_in_order(program):
     page = program.console_page
-    # Characters of one to four bytes, so that pieces are cut next to each of them.
+    # Characters of one to four bytes, and the ones sent escaped, so that the pieces on the way in and on the way out
+    # are cut next to each of them.
     heard = page.evaluate("""(async () => {
-        const unit = 'a\\u00e9\\u20ac\\ud83d\\ude00';
+        const unit = 'a\\u00e9\\u20ac\\ud83d\\ude00"\\\\%\\n\\u0001%41';
         const big = unit.repeat(Math.ceil(5 * 1024 * 1024 / unit.length));
         const heard = [[], [], []];
         const stops = await Promise.all(heard.map((list) =>

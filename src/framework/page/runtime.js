@@ -27,9 +27,26 @@ function escaped(text) {
     return text.replace(ESCAPED, (c) => (c.charCodeAt(0) < 16 ? '%0' : '%') + c.charCodeAt(0).toString(16));
 }
 
+// A big message crosses in pieces, each of which the engine converts in one go on the program's event loop; the
+// last one goes through invoke_escaped. A piece ends neither inside an escape nor between the halves of a character.
+const PIECE = 1024 * 1024;
+function sendInPieces(text) {
+    let at = 0;
+    while (text.length - at > PIECE) {
+        let end = at + PIECE;
+        const high = text.charCodeAt(end - 1);
+        if (high >= 0xd800 && high < 0xdc00) end -= 1;
+        if (text[end - 1] === '%') end -= 1;
+        else if (text[end - 2] === '%') end -= 2;
+        bridge.invoke_piece(doc, text.slice(at, end));
+        at = end;
+    }
+    bridge.invoke_escaped(doc, at === 0 ? text : text.slice(at));
+}
+
 function send(text) {
     if (bridge) {
-        bridge.invoke_escaped(doc, escaped(text));
+        sendInPieces(escaped(text));
     } else {
         queue.push(text);
     }

@@ -81,6 +81,8 @@ bool PageBridge::enter(const QString& doc) {
     const std::string doc_text = doc.toStdString();
     if (doc_text != current_doc_) {
         current_doc_ = doc_text;
+        incoming_.clear();
+        incoming_over_ = false;
         // What was still on its way to the page before goes unsent.
         pieces_.keep_only(current_doc_);
         runtime_.page_changed(*this, current_doc_);
@@ -109,9 +111,36 @@ std::string utf8_of(const QString& message, bool escaped, qsizetype length = -1)
 
 } // namespace
 
+void PageBridge::invoke_piece(const QString& doc, const QString& piece) {
+    if (!enter(doc) || incoming_over_) {
+        return;
+    }
+    std::string text = utf8_of(piece, true);
+    if (incoming_.size() + text.size() > kMaxMessageBytes) {
+        // Only the head is kept, to answer the call once its last piece comes.
+        incoming_over_ = true;
+        incoming_ += text.substr(0, kMessageHeadLength);
+        incoming_.resize(std::min(incoming_.size(), kMessageHeadLength));
+        return;
+    }
+    incoming_ += text;
+}
+
 void PageBridge::take(const QString& doc, const QString& message, bool escaped) {
     if (!enter(doc)) {
         return;
+    }
+    if (escaped && (!incoming_.empty() || incoming_over_)) {
+        // The last piece of a message that came in pieces.
+        auto joined = std::make_shared<std::string>(std::exchange(incoming_, {}));
+        const bool over = std::exchange(incoming_over_, false) || message.size() > kMaxPieceLength;
+        if (!over) {
+            *joined += utf8_of(message, true);
+        }
+        if (over || joined->size() > kMaxMessageBytes) {
+            return refuse(oversize_message(*joined));
+        }
+        return read_later(QString(), std::move(joined), false);
     }
     // Each UTF-16 unit is at least one byte of UTF-8, and an escape of three units stands for one byte: known too
     // large without converting it.
@@ -124,18 +153,26 @@ void PageBridge::take(const QString& doc, const QString& message, bool escaped) 
         runtime_.handle_message(*this, current_doc_, decode_runtime_message(utf8_of(message, escaped)));
         return;
     }
+    read_later(message, nullptr, escaped);
+}
+
+// Either `message` or, for a message that came in pieces, `joined`.
+void PageBridge::read_later(const QString& message, std::shared_ptr<std::string> joined, bool escaped) {
+    const qsizetype length = joined ? static_cast<qsizetype>(joined->size()) : message.size();
     // What waits at the reader is held twice (the message and its decoded value): a page that sends faster than
     // the reader reads is refused rather than kept in memory.
-    if (reading_ > 0 && static_cast<std::size_t>(reading_length_ + message.size()) > kMaxMessageBytes) {
-        return refuse(refused_message(utf8_of(message, escaped, head_length),
-                                      "the program is still reading this page's earlier messages"));
+    if (reading_ > 0 && static_cast<std::size_t>(reading_length_ + length) > kMaxMessageBytes) {
+        const auto head = joined ? joined->substr(0, kMessageHeadLength)
+                                 : utf8_of(message, escaped, static_cast<qsizetype>(kMessageHeadLength * 3));
+        return refuse(refused_message(head, "the program is still reading this page's earlier messages"));
     }
     ++reading_;
-    reading_length_ += message.size();
+    reading_length_ += length;
     runtime_.message_reader().run([guard = QPointer<PageBridge>(this), doc = current_doc_, message = QString(message),
-                                   escaped, length = message.size()]() mutable -> MessageReader::Then {
-        std::string text = utf8_of(message, escaped);
+                                   joined = std::move(joined), escaped, length]() mutable -> MessageReader::Then {
+        std::string text = joined ? std::move(*joined) : utf8_of(message, escaped);
         message = QString();
+        joined.reset();
         auto decoded = std::make_shared<std::expected<RuntimeMessage, MessageError>>(decode_runtime_message(text));
         return [guard, doc, length, decoded] {
             if (guard) {

@@ -22,6 +22,7 @@ class PageBridge final : public QObject {
 public:
     // Messages up to this length are read on the event loop at once; longer ones on the message reader's thread.
     static constexpr qsizetype kInlineMessageLength = 64 * 1024;
+    static constexpr qsizetype kMaxPieceLength = 1024 * 1024;
     // Answers and messages whose JSON text is shorter than this are written on the event loop, longer ones on the
     // answer worker: below it, handing the value over costs more than writing it.
     static constexpr std::size_t kInlineTextLength = 64 * 1024;
@@ -32,6 +33,10 @@ public:
     // The same message with "%", quotes, backslashes and control characters written as %XX: the page runtime's
     // form, which the engine's web channel reads far faster.
     Q_INVOKABLE void invoke_escaped(const QString& doc, const QString& message);
+    // A piece of an escaped message too big to cross the web channel at once, which the engine would convert in one
+    // go on the event loop: the runtime sends it in pieces of kMaxPieceLength units at most, the last through
+    // `invoke_escaped`.
+    Q_INVOKABLE void invoke_piece(const QString& doc, const QString& piece);
     // A new document announces itself as soon as its runtime is connected: what the page before it made goes now.
     Q_INVOKABLE void attach(const QString& doc);
 
@@ -60,6 +65,7 @@ private:
     // false: not a document id.
     bool enter(const QString& doc);
     void take(const QString& doc, const QString& message, bool escaped);
+    void read_later(const QString& message, std::shared_ptr<std::string> joined, bool escaped);
     void refuse(const MessageError& error);
     void read(const std::string& doc, qsizetype length, std::expected<RuntimeMessage, MessageError> decoded);
     void schedule_piece();
@@ -74,6 +80,10 @@ private:
     // waits behind it, so that the page's calls run in the order it made them.
     int reading_ = 0;
     qsizetype reading_length_ = 0;
+    // The pieces so far of a message that comes in pieces (read back from their escapes), or only its head once
+    // they passed the bound.
+    std::string incoming_;
+    bool incoming_over_ = false;
 };
 
 // The JSON text a page is sent of `value`.
