@@ -1,7 +1,8 @@
 """What a console page sends is bounded: a message over 16 MiB is refused unread, with a text that names the bound,
 whether the page runtime would send it or the page posts it to the engine's channel itself, and the local page's
 calls are answered afterwards; a message at the bound is read and answered whole. A big event reaches each of its
-listeners whole and before a later event, and its emit settles once it has."""
+listeners whole and before a later event, and its emit settles once it has; the characters the runtime escapes and
+the pieces it cuts on the way in, and the pieces on the way out, leave every character as it was."""
 
 import json
 import sys
