@@ -36,9 +36,14 @@ bool nesting_within_limit(std::string_view text) {
 // The runtime writes {"callback":<id>,"cmd":<name>,"payload":...}. When the whole message does not parse (an
 // argument holding a lone surrogate, or nested too deeply), its head still names the call, so the page gets an
 // answer instead of a promise that never settles.
-std::optional<MessageError> unreadable_arguments(std::string_view text, const std::string& why) {
+struct Head {
+    std::uint64_t callback;
+    std::string cmd;
+};
+
+std::optional<Head> read_head(std::string_view text) {
     const auto end = text.find(",\"payload\":");
-    if (end == std::string_view::npos || end > kMaxCommandLength + 64) {
+    if (end == std::string_view::npos || end > kMessageHeadLength) {
         return std::nullopt;
     }
     const Json head = Json::parse(std::string(text.substr(0, end)) + "}", nullptr, false);
@@ -50,8 +55,15 @@ std::optional<MessageError> unreadable_arguments(std::string_view text, const st
     if (callback == head.end() || !callback->is_number_unsigned() || cmd == head.end() || !cmd->is_string()) {
         return std::nullopt;
     }
-    return MessageError{"invalid args for command `" + cmd->get<std::string>() + "`: " + why,
-                        callback->get<std::uint64_t>()};
+    return Head{callback->get<std::uint64_t>(), cmd->get<std::string>()};
+}
+
+std::optional<MessageError> unreadable_arguments(std::string_view text, const std::string& why) {
+    const auto head = read_head(text);
+    if (!head) {
+        return std::nullopt;
+    }
+    return MessageError{"invalid args for command `" + head->cmd + "`: " + why, head->callback};
 }
 
 } // namespace
@@ -67,9 +79,55 @@ std::expected<Json, std::string> parse_json_limited(std::string_view text) {
     return value;
 }
 
+std::string unescape_message(std::string text) {
+    const auto hex = [](char c) -> int {
+        if (c >= '0' && c <= '9') {
+            return c - '0';
+        }
+        if (c >= 'a' && c <= 'f') {
+            return c - 'a' + 10;
+        }
+        if (c >= 'A' && c <= 'F') {
+            return c - 'A' + 10;
+        }
+        return -1;
+    };
+    std::size_t out = 0;
+    for (std::size_t in = 0; in < text.size(); ++in, ++out) {
+        int high = -1;
+        int low = -1;
+        if (text[in] == '%' && in + 2 < text.size() && (high = hex(text[in + 1])) >= 0 &&
+            (low = hex(text[in + 2])) >= 0) {
+            text[out] = static_cast<char>(high * 16 + low);
+            in += 2;
+        } else {
+            text[out] = text[in];
+        }
+    }
+    text.resize(out);
+    return text;
+}
+
+std::string oversize_text() {
+    return "message too large: a page may send at most " + std::to_string(kMaxMessageBytes / (1024 * 1024)) + " MiB (" +
+           std::to_string(kMaxMessageBytes) + " bytes) in one message";
+}
+
+MessageError refused_message(std::string_view head, std::string why) {
+    const auto call = read_head(head.substr(0, kMessageHeadLength));
+    if (!call) {
+        return MessageError{std::move(why), std::nullopt};
+    }
+    return MessageError{"the call to `" + call->cmd + "` was refused: " + why, call->callback};
+}
+
+MessageError oversize_message(std::string_view head) {
+    return refused_message(head, oversize_text());
+}
+
 std::expected<RuntimeMessage, MessageError> decode_runtime_message(std::string_view text) {
     if (text.size() > kMaxMessageBytes) {
-        return std::unexpected(MessageError{"message too large", std::nullopt});
+        return std::unexpected(oversize_message(text));
     }
     auto parsed = parse_json_limited(text);
     if (!parsed) {

@@ -1,17 +1,24 @@
-// Big answers leave in pieces: joined, the pieces give back the text, whatever characters sit at the cuts; answers
-// to one page take turns without mixing; an answer leaves memory once sent or once its page is gone.
+// Big answers and messages leave in pieces: joined, the pieces give back the text, whatever characters sit at the
+// cuts; texts to one page take turns without mixing, and two messages to one channel leave one after the other; a
+// text leaves memory once sent or once its page is gone. Which texts are written away from the event loop.
 #include "framework/detail/core/answer_pieces.hpp"
+#include "framework/detail/core/page_bridge.hpp"
 
 #include <QString>
 #include <gtest/gtest.h>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
 
+using orvane::framework::Json;
 using orvane::framework::detail::AnswerHold;
 using orvane::framework::detail::AnswerPieces;
+using orvane::framework::detail::json_longer_than;
+using orvane::framework::detail::json_text;
+using orvane::framework::detail::PageText;
 
 constexpr std::size_t kPiece = 8;
 
@@ -97,9 +104,76 @@ TEST(AnswerPieces, LetsGoOfAnAnswerOnceSentOrItsPageGone) {
     std::vector<std::uint64_t> order;
     while (auto piece = pieces.next()) {
         order.push_back(piece->callback);
-        EXPECT_EQ(sent_watch.expired(), piece->last) << "held until the last piece leaves";
+        const bool last = piece->last;
+        EXPECT_FALSE(sent_watch.expired()) << "held while a piece is being sent";
+        piece.reset();
+        EXPECT_EQ(sent_watch.expired(), last) << "held until the last piece has been sent";
     }
     EXPECT_EQ(order, (std::vector<std::uint64_t>{2, 2, 2}));
+}
+
+// A message's head and tail are its own, its body shared: cut like one text, with characters across the seams.
+TEST(AnswerPieces, MessagesJoinTheirPartsAndKeepTheirOrderPerChannel) {
+    AnswerPieces pieces(kPiece);
+    const auto body =
+        std::make_shared<const std::string>("\"\xf0\x9f\x98\x80" + std::string(9, 'b') + "\xe2\x82\xac\"");
+    pieces.add_message("doc", 5, PageText{R"({"event":"e","id":1,"payload":)", body, "}"}, {});
+    pieces.add_message("doc", 5, PageText{"[2]", nullptr, {}}, {});
+    pieces.add_message("doc", 6, PageText{R"({"id":)", body, "}"}, {});
+    pieces.add("doc", 5, true, std::string(20, '7'), {});
+    EXPECT_TRUE(pieces.holds_message("doc", 5));
+    EXPECT_FALSE(pieces.holds_message("other", 5));
+
+    // By target: the answer to call 5 is not a message to channel 5.
+    std::map<std::pair<bool, std::uint64_t>, std::vector<std::string>> texts;
+    std::map<std::pair<bool, std::uint64_t>, std::string> partial;
+    std::vector<std::pair<bool, std::uint64_t>> order;
+    while (auto piece = pieces.next()) {
+        const auto target = std::make_pair(piece->message, piece->callback);
+        EXPECT_LE(piece->text.toUtf8().size(), static_cast<qsizetype>(kPiece));
+        partial[target] += piece->text.toStdString();
+        order.push_back(target);
+        if (piece->last) {
+            texts[target].push_back(std::exchange(partial[target], {}));
+        }
+    }
+    EXPECT_EQ(texts[std::make_pair(true, std::uint64_t{5})],
+              (std::vector<std::string>{R"({"event":"e","id":1,"payload":)" + *body + "}", "[2]"}));
+    EXPECT_EQ(texts[std::make_pair(true, std::uint64_t{6})], (std::vector<std::string>{R"({"id":)" + *body + "}"}));
+    EXPECT_EQ(texts[std::make_pair(false, std::uint64_t{5})], (std::vector<std::string>{std::string(20, '7')}));
+    EXPECT_FALSE(pieces.holds_message("doc", 5));
+    // The targets took turns from the first piece on.
+    EXPECT_EQ((std::vector<std::pair<bool, std::uint64_t>>(order.begin(), order.begin() + 3)),
+              (std::vector<std::pair<bool, std::uint64_t>>{{true, 5}, {true, 6}, {false, 5}}));
+}
+
+TEST(AnswerPieces, TellsTextsLongerThanALengthWithoutWritingThem) {
+    Json many_numbers = Json::array();
+    for (int i = 0; i < 100; ++i) {
+        many_numbers.push_back(i);
+    }
+    const std::vector<Json> values = {
+        Json(),
+        Json(true),
+        Json(12345),
+        Json(-1.5e300),
+        Json("short"),
+        Json(std::string(100, 'x')),
+        Json::array(),
+        Json::object(),
+        many_numbers,
+        Json{{"key", std::string(90, 'v')}, {"k", Json::array({1, "a"})}},
+        Json{{std::string(120, 'k'), 1}},
+    };
+    for (const auto& value : values) {
+        const std::size_t written = json_text(value).size();
+        // Never says "not longer" of a text that is; may say "longer" of one that is not, by at most a number's width
+        // each.
+        for (std::size_t length : {std::size_t{0}, written / 2, written - 1}) {
+            EXPECT_TRUE(json_longer_than(value, length)) << value.dump() << " within " << length;
+        }
+        EXPECT_FALSE(json_longer_than(value, written * 12 + 24)) << value.dump();
+    }
 }
 
 } // namespace

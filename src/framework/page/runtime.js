@@ -6,8 +6,12 @@ if (window.__ORVANE__) {
 const doc = Array.from(crypto.getRandomValues(new Uint8Array(16)), (b) => b.toString(16).padStart(2, '0')).join('');
 const calls = new Map();
 const channels = new Map();
-// The pieces so far of each big answer, by call: the call's response brings the last one.
+// The pieces so far of each big answer or message, by call or channel: the call's response or the channel's message
+// brings the last one.
 const pieces = new Map();
+// The most a message to the program may hold, in bytes of UTF-8; the program refuses a longer one unread.
+const MAX_MESSAGE_BYTES = 16 * 1024 * 1024;
+const Encoder = TextEncoder;
 const queue = [];
 let nextId = 1;
 let bridge = null;
@@ -15,9 +19,34 @@ let bridge = null;
 const lasting = new Set(['plugin:menu|new', 'plugin:tray|new', 'plugin:app|register_listener',
     'plugin:notification|register_listener']);
 
+// The engine's web channel reads a text with a quote, a backslash or a control character in it one character at a
+// time, holding the program's event loop for long with a big message; these are sent as %XX (and so is "%"), and
+// the program reads them back.
+const ESCAPED = /[%"\\\u0000-\u001f\u007f]/g;
+function escaped(text) {
+    return text.replace(ESCAPED, (c) => (c.charCodeAt(0) < 16 ? '%0' : '%') + c.charCodeAt(0).toString(16));
+}
+
+// A big message crosses in pieces, each of which the engine converts in one go on the program's event loop; the
+// last one goes through invoke_escaped. A piece ends neither inside an escape nor between the halves of a character.
+const PIECE = 1024 * 1024;
+function sendInPieces(text) {
+    let at = 0;
+    while (text.length - at > PIECE) {
+        let end = at + PIECE;
+        const high = text.charCodeAt(end - 1);
+        if (high >= 0xd800 && high < 0xdc00) end -= 1;
+        if (text[end - 1] === '%') end -= 1;
+        else if (text[end - 2] === '%') end -= 2;
+        bridge.invoke_piece(doc, text.slice(at, end));
+        at = end;
+    }
+    bridge.invoke_escaped(doc, at === 0 ? text : text.slice(at));
+}
+
 function send(text) {
     if (bridge) {
-        bridge.invoke(doc, text);
+        sendInPieces(escaped(text));
     } else {
         queue.push(text);
     }
@@ -34,7 +63,7 @@ function connect(attempt) {
         bridge = channel.objects.orvane;
         bridge.attach(doc);
         bridge.piece.connect((d, id, text) => {
-            if (d !== doc || !calls.has(id)) return;
+            if (d !== doc || (!calls.has(id) && !channels.has(id))) return;
             const parts = pieces.get(id);
             if (parts) parts.push(text);
             else pieces.set(id, [text]);
@@ -62,8 +91,14 @@ function connect(attempt) {
         });
         bridge.message.connect((d, id, text) => {
             if (d !== doc) return;
+            const parts = pieces.get(id);
+            pieces.delete(id);
             const handler = channels.get(id);
             if (!handler) return;
+            if (parts) {
+                parts.push(text);
+                text = parts.join('');
+            }
             let value = null;
             try {
                 value = JSON.parse(text);
@@ -78,8 +113,16 @@ function connect(attempt) {
                 });
             }
         });
-        queue.splice(0).forEach((text) => bridge.invoke(doc, text));
+        queue.splice(0).forEach(send);
     });
+}
+
+// Whether `text` takes more than MAX_MESSAGE_BYTES as UTF-8 (a lone surrogate takes three, as it does in transit).
+function tooLarge(text) {
+    // A UTF-16 unit takes one to three bytes.
+    if (text.length > MAX_MESSAGE_BYTES) return true;
+    if (text.length * 3 <= MAX_MESSAGE_BYTES) return false;
+    return new Encoder().encodeInto(text, new Uint8Array(MAX_MESSAGE_BYTES)).read < text.length;
 }
 
 function invoke(cmd, args) {
@@ -119,6 +162,12 @@ function invoke(cmd, args) {
         } catch (e) {
             created.forEach((c) => channels.delete(c));
             reject(String(e));
+            return;
+        }
+        if (tooLarge(text)) {
+            created.forEach((c) => channels.delete(c));
+            reject(`the call to \`${cmd}\` was refused: message too large: a page may send at most 16 MiB ` +
+                `(${MAX_MESSAGE_BYTES} bytes) in one message`);
             return;
         }
         calls.set(id, { resolve, reject, channels: created, lasting: lasting.has(cmd) });

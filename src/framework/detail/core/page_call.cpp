@@ -36,4 +36,10 @@ void PageChannel::send(const Json& value) const {
     }
 }
 
+void PageChannel::send_text(PageText text, AnswerHold hold) const {
+    if (bridge_) {
+        bridge_->send_text(doc_, id_, std::move(text), std::move(hold));
+    }
+}
+
 } // namespace orvane::framework::detail

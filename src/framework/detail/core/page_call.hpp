@@ -54,6 +54,8 @@ class PageChannel {
 public:
     PageChannel(PageBridge& bridge, std::string doc, std::uint64_t id);
     void send(const Json& value) const;
+    // A message already written, which holds `hold` until it has left.
+    void send_text(PageText text, AnswerHold hold) const;
 
 private:
     QPointer<PageBridge> bridge_;

@@ -22,6 +22,7 @@ public:
     bool is(std::string_view sort) const;
     // Nothing is sent once the page went.
     void send(const Json& value) const { channel_.send(value); }
+    void send_text(PageText text, AnswerHold hold) const { channel_.send_text(std::move(text), std::move(hold)); }
 
     const std::string event;
     const std::uint64_t channel;

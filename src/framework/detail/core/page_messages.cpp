@@ -1,4 +1,6 @@
+#include "framework/detail/core/answer_worker.hpp"
 #include "framework/detail/core/command_runner.hpp"
+#include "framework/detail/core/message_reader.hpp"
 #include "framework/detail/core/page_bridge.hpp"
 #include "framework/detail/core/runtime.hpp"
 #include "framework/detail/core/scope.hpp"
@@ -11,18 +13,26 @@
 
 namespace orvane::framework::detail {
 
-void Runtime::handle_message(PageBridge& bridge, const std::string& doc, const std::string& text) {
-    auto decoded = decode_runtime_message(text);
+void Runtime::handle_message(PageBridge& bridge, const std::string& doc,
+                             std::expected<RuntimeMessage, MessageError>&& decoded) {
     if (!decoded) {
         if (decoded.error().callback) {
             bridge.answer(doc, *decoded.error().callback, false, Json(decoded.error().text));
         }
         return;
     }
-    route(bridge, doc, std::move(*decoded));
+    route(bridge, doc, *decoded);
 }
 
-void Runtime::route(PageBridge& bridge, const std::string& doc, RuntimeMessage message) {
+MessageReader& Runtime::message_reader() {
+    return facility_state<MessageReader>([] { return new MessageReader(); });
+}
+
+AnswerWorker& Runtime::answer_worker() {
+    return facility_state<AnswerWorker>([] { return new AnswerWorker(); });
+}
+
+void Runtime::route(PageBridge& bridge, const std::string& doc, RuntimeMessage& message) {
     const auto slot = bridge.window_slot();
     if (!slot || !slot->host) {
         // A page can outlive its window by a turn of the event loop; it gets a refusal, never silence.
@@ -35,7 +45,7 @@ void Runtime::route(PageBridge& bridge, const std::string& doc, RuntimeMessage m
     Respond respond = [this, guard, doc, callback](bool ok, Json value) {
         // A restart leaves the asking page unanswered; the process is about to go.
         if (guard && !restart_requested_) {
-            guard->answer(doc, callback, ok, value);
+            guard->answer(doc, callback, ok, std::move(value));
         }
     };
     RespondText respond_text = [this, guard, doc, callback](bool ok, std::string json, AnswerHold hold) {

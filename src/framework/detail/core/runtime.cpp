@@ -202,11 +202,13 @@ void Runtime::page_loaded(WindowHost& host, bool finished, const std::string& ur
     }
 }
 
-void Runtime::post_emit(std::string event, Json payload, Audience audience) {
+void Runtime::post_emit(std::string event, Json payload, Audience audience, std::function<void()> sent) {
     QMetaObject::invokeMethod(
         this,
-        [this, event = std::move(event), payload = std::move(payload), audience = std::move(audience)] {
-            events_.deliver(resources_, context_, event, payload, audience);
+        [this, event = std::move(event), payload = std::make_shared<Json>(std::move(payload)),
+         audience = std::move(audience), sent = std::move(sent)]() mutable {
+            events_.deliver(resources_, context_, event, std::move(*payload), audience, &answer_worker(),
+                            std::move(sent));
         },
         Qt::QueuedConnection);
 }

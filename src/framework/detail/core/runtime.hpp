@@ -32,7 +32,9 @@ class QWebEngineProfile;
 
 namespace orvane::framework::detail {
 
+class AnswerWorker;
 class AssetSchemeHandler;
+class MessageReader;
 class DownloadSaver;
 class PageBridge;
 
@@ -78,11 +80,18 @@ public:
     void window_closed(const std::shared_ptr<WindowSlot>& slot);
     void page_loaded(WindowHost& host, bool finished, const std::string& url);
 
-    // Any thread; queued to the event-loop thread in call order.
-    void post_emit(std::string event, Json payload, Audience audience);
+    // Any thread; queued to the event-loop thread in call order. `sent`: see `EventHub::deliver`.
+    void post_emit(std::string event, Json payload, Audience audience, std::function<void()> sent = {});
     EventHub& events() { return events_; }
 
-    void handle_message(PageBridge& bridge, const std::string& doc, const std::string& text);
+    // A page's message, decoded (on the event loop or on the message reader). What is left of it afterwards is the
+    // caller's to free.
+    void handle_message(PageBridge& bridge, const std::string& doc,
+                        std::expected<RuntimeMessage, MessageError>&& decoded);
+    // Reads big messages and decodes pictures away from the event loop.
+    MessageReader& message_reader();
+    // Writes big answers and events away from the event loop, one in memory at a time.
+    AnswerWorker& answer_worker();
     // A window's page now runs the document `doc`: the listeners and resources of its earlier documents go.
     void page_changed(PageBridge& bridge, const std::string& doc);
     // A window's page lost its renderer: its listeners and resources go now, before any new document announces
@@ -137,7 +146,7 @@ private:
     QWebEngineProfile* profile_for(const std::optional<std::string>& user_agent);
     // Frees what the pages of a window made (all but `keep`), and takes down what they showed app-wide.
     void drop_pages(const std::string& label, const std::string& keep = {});
-    void route(PageBridge& bridge, const std::string& doc, RuntimeMessage message);
+    void route(PageBridge& bridge, const std::string& doc, RuntimeMessage& message);
 
     AppContext context_;
     Handlers handlers_;

@@ -1,5 +1,6 @@
 #include "framework/detail/core/argument_readers.hpp"
 #include "framework/detail/core/event_hub.hpp"
+#include "framework/detail/core/page_bridge.hpp"
 #include "framework/detail/core/page_listener.hpp"
 #include "framework/detail/core/resource_table.hpp"
 #include "framework/detail/core/runtime.hpp"
@@ -66,9 +67,16 @@ void event_emit(const Call& call, bool targeted) {
             return call.fail("invalid type for key target: expected a window label");
         }
     }
-    const auto payload = call.args.find("payload");
-    call.runtime.post_emit(*event, payload == call.args.end() ? Json() : *payload, std::move(audience));
-    call.ok();
+    const auto found = call.args.find("payload");
+    Json payload = found == call.args.end() ? Json() : *found;
+    // One big event on its way at a time: a page that emits faster than its listeners take the events in gets a
+    // refusal, not a program that keeps every payload. The emit is answered once its event has reached every page
+    // listener, so a page that waits for that is refused only while another page's big event is on its way.
+    if (call.runtime.events().delivering_big() && json_longer_than(payload, PageBridge::kInlineTextLength)) {
+        return call.fail("the event `" + *event + "` was refused: an earlier large event is still on its way");
+    }
+    call.runtime.post_emit(*event, std::move(payload), std::move(audience),
+                           [respond = call.respond] { respond(true, Json()); });
 }
 } // namespace
 

@@ -2,6 +2,8 @@
 
 #include "framework/detail/core/answer_worker.hpp"
 #include "framework/detail/core/argument_readers.hpp"
+#include "framework/detail/core/message_reader.hpp"
+#include "framework/detail/core/page_bridge.hpp"
 #include "framework/detail/core/runtime.hpp"
 #include "framework/detail/core/window_host.hpp"
 #include "framework/detail/facilities/facilities.hpp"
@@ -10,6 +12,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImageReader>
+#include <QPointer>
 #include <QWebEnginePage>
 #include <algorithm>
 #include <cstring>
@@ -113,10 +116,7 @@ std::expected<void, std::string> may_read_files(const PageCall& call) {
     return {};
 }
 
-std::expected<QImage, std::string> from_path(const PageCall& call, const std::string& path) {
-    if (const auto allowed = may_read_files(call); !allowed) {
-        return std::unexpected(allowed.error());
-    }
+std::expected<QImage, std::string> read_file(const std::string& path) {
     QFile file(QString::fromStdString(path));
     if (!file.open(QIODevice::ReadOnly)) {
         return std::unexpected("failed to read image file `" + path + "`: " + file.errorString().toStdString());
@@ -124,8 +124,55 @@ std::expected<QImage, std::string> from_path(const PageCall& call, const std::st
     return decode(file.readAll(), "path");
 }
 
+std::expected<QImage, std::string> from_path(const PageCall& call, const std::string& path) {
+    if (const auto allowed = may_read_files(call); !allowed) {
+        return std::unexpected(allowed.error());
+    }
+    return read_file(path);
+}
+
 std::expected<QImage, std::string> from_bytes(const std::vector<std::uint8_t>& bytes, const char* key) {
     return decode(QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())), key);
+}
+
+// Decodes pictures for `from_bytes` and `from_path` away from the event loop, one at a time, so that the program
+// holds one picture being decoded at a time, whatever a page asks.
+class PictureReader final : public MessageReader {
+public:
+    // Encoded bytes waiting for the reader: a page that asks faster than pictures decode is refused beyond this,
+    // rather than kept in memory.
+    static constexpr std::size_t kMaxWaitingBytes = 32ULL * 1024 * 1024;
+    std::size_t waiting_bytes = 0;
+    int waiting = 0;
+};
+
+// The resource is made back on the event loop, its memory counted then as for any picture, unless its page has gone
+// meanwhile.
+void decode_for_page(const PageCall& call, std::size_t encoded_bytes,
+                     std::function<std::expected<QImage, std::string>()> decode_job) {
+    auto& reader = call.runtime.facility_state<PictureReader>([] { return new PictureReader(); });
+    if (reader.waiting > 0 && reader.waiting_bytes + encoded_bytes > PictureReader::kMaxWaitingBytes) {
+        return call.fail("the program is still decoding earlier pictures; try again once they are done");
+    }
+    ++reader.waiting;
+    reader.waiting_bytes += encoded_bytes;
+    reader.run([&reader, job = std::move(decode_job), encoded_bytes, bridge = QPointer<PageBridge>(&call.bridge),
+                doc = call.doc, owner = call.owner(), respond = call.respond,
+                &runtime = call.runtime]() -> MessageReader::Then {
+        auto image = std::make_shared<std::expected<QImage, std::string>>(job());
+        return [&reader, encoded_bytes, image, bridge, doc, owner, respond, &runtime] {
+            --reader.waiting;
+            reader.waiting_bytes -= encoded_bytes;
+            if (!bridge || bridge->current_doc() != doc) {
+                return;
+            }
+            if (!*image) {
+                return respond(false, Json(image->error()));
+            }
+            const auto rid = runtime.resources().add(owner, std::make_shared<ImageResource>(std::move(**image)));
+            rid ? respond(true, Json(*rid)) : respond(false, Json(rid.error()));
+        };
+    });
 }
 
 void answer_new(const PageCall& call, std::expected<QImage, std::string> image) {
@@ -185,7 +232,7 @@ void image_rgba(const PageCall& call) {
     if (static_cast<std::uint64_t>(resource->image.sizeInBytes()) * 2 + 1 > kMaxAnswerLength) {
         return call.fail(too_long);
     }
-    auto& worker = call.runtime.facility_state<AnswerWorker>([] { return new AnswerWorker(); });
+    auto& worker = call.runtime.answer_worker();
     worker.run([image = resource->image, respond = call.respond, respond_text = call.respond_text,
                 too_long]() -> AnswerWorker::Deliver {
         const std::uint64_t length = json_length_of(image);
@@ -233,13 +280,26 @@ CommandTable image_commands() {
                     {"new", image_new},
                     {"from_bytes",
                      [](const PageCall& call) {
-                         const auto bytes = bytes_arg(call.args, "bytes");
-                         bytes ? answer_new(call, from_bytes(*bytes, "bytes")) : call.fail(bytes.error());
+                         auto bytes = bytes_arg(call.args, "bytes");
+                         if (!bytes) {
+                             return call.fail(bytes.error());
+                         }
+                         const auto size = bytes->size();
+                         decode_for_page(call, size,
+                                         [bytes = std::make_shared<std::vector<std::uint8_t>>(std::move(*bytes))] {
+                                             return from_bytes(*bytes, "bytes");
+                                         });
                      }},
                     {"from_path",
                      [](const PageCall& call) {
                          const auto path = string_arg(call.args, "path");
-                         path ? answer_new(call, from_path(call, *path)) : call.fail(path.error());
+                         if (!path) {
+                             return call.fail(path.error());
+                         }
+                         if (const auto allowed = may_read_files(call); !allowed) {
+                             return call.fail(allowed.error());
+                         }
+                         decode_for_page(call, 0, [path = *path] { return read_file(path); });
                      }},
                     {"rgba", image_rgba},
                     {"size",
