@@ -1,4 +1,5 @@
 #include "framework/detail/core/runtime.hpp"
+#include "framework/detail/core/state_rows.hpp"
 #include "framework/detail/download_saver.hpp"
 #include "framework/detail/facilities/facilities.hpp"
 #include "framework/detail/facilities/notification/handlers.hpp"
@@ -16,11 +17,8 @@ namespace {
 
 using namespace notification;
 
-// A notification key's handler, given the page's call and the center it works on.
-using CenterHandler = std::function<void(const PageCall&, NotificationCenter&)>;
-
-const std::map<std::string, CenterHandler, std::less<>>& commands() {
-    static const std::map<std::string, CenterHandler, std::less<>> table{
+const StateCommands<NotificationCenter>& commands() {
+    static const StateCommands<NotificationCenter> table{
         {"is_permission_granted",
          [](const PageCall& c, NotificationCenter& n) {
              n.service().available_async([respond = c.respond](bool available) { respond(true, Json(available)); });
@@ -59,20 +57,13 @@ std::expected<bool, std::string> start_notifications(Runtime& runtime) {
         });
     });
     runtime.downloads().tell_through(&service);
+    runtime.facility_state<NotificationCenter>(
+        [&] { return std::make_unique<NotificationCenter>(service, runtime.resources()); });
     return true;
 }
 
 CommandTable notification_commands() {
-    PageCommands handlers;
-    for (const auto& [name, run] : commands()) {
-        handlers.emplace(name, [run](const PageCall& call) {
-            run(call, call.runtime.facility_state<NotificationCenter>([&runtime = call.runtime] {
-                return std::make_unique<NotificationCenter>(*runtime.find_state<services::Notifications>(),
-                                                            runtime.resources());
-            }));
-        });
-    }
-    return service_rows("notification", handlers);
+    return state_rows("notification", commands());
 }
 
 } // namespace orvane::framework::detail
