@@ -6,9 +6,6 @@
 #include "framework/services/global_shortcuts.hpp"
 #include "framework/services/single_instance.hpp"
 #include "framework/services/string_lists.hpp"
-#ifdef ORVANE_FRAMEWORK_HAS_UPDATER
-#include "updater/staged_file.hpp"
-#endif
 
 #include <QDir>
 #include <utility>
@@ -88,15 +85,7 @@ Plugin deep_link() {
 }
 
 Plugin updater() {
-    // The updater facility makes its worker when first asked. An update cut short by the end of an earlier run
-    // left its staging file beside the executable; this copy has passed the single-instance check, so no copy of
-    // this user's is writing one there now (and one that is holds it locked). One listing of a small folder.
-    return Plugin{.name = "updater", .start = [](detail::Runtime&) -> std::expected<bool, std::string> {
-#ifdef ORVANE_FRAMEWORK_HAS_UPDATER
-                      orvane::updater::remove_staged_leftovers({});
-#endif
-                      return true;
-                  }};
+    return Plugin{.name = "updater", .start = detail::start_updater};
 }
 
 Plugin global_shortcut(ShortcutHandler handler) {
