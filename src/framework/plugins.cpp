@@ -1,6 +1,7 @@
 #include "framework/plugins.hpp"
 
 #include "framework/app_handle.hpp"
+#include "framework/detail/adapters/plugin_start.hpp"
 #include "framework/detail/core/runtime.hpp"
 #include "framework/detail/facilities/facilities.hpp"
 #include "framework/services/global_shortcuts.hpp"
@@ -37,9 +38,9 @@ std::expected<bool, std::string> nothing_to_start(detail::Runtime&) {
 } // namespace
 
 Plugin single_instance(SecondInstanceHandler handler) {
-    return Plugin{
-        .name = "single-instance",
-        .start = [handler = std::move(handler)](detail::Runtime& runtime) -> std::expected<bool, std::string> {
+    return detail::make_plugin(
+        "single-instance",
+        [handler = std::move(handler)](detail::Runtime& runtime) -> std::expected<bool, std::string> {
             // Found already when the program made sure, before the application existed, that no copy runs.
             auto* instance = runtime.find_state<services::SingleInstance>();
             if (instance != nullptr) {
@@ -64,34 +65,34 @@ Plugin single_instance(SecondInstanceHandler handler) {
                                  runtime.set_activation_token({});
                              });
             return true;
-        }};
+        });
 }
 
 Plugin opener() {
-    return Plugin{.name = "opener", .start = detail::start_opener};
+    return detail::make_plugin("opener", detail::start_opener);
 }
 
 Plugin notification() {
-    return Plugin{.name = "notification", .start = detail::start_notifications};
+    return detail::make_plugin("notification", detail::start_notifications);
 }
 
 Plugin dialog() {
     // Dialogs need no state; the commands open them on demand.
-    return Plugin{.name = "dialog", .start = nothing_to_start};
+    return detail::make_plugin("dialog", nothing_to_start);
 }
 
 Plugin deep_link() {
-    return Plugin{.name = "deep-link", .start = detail::start_deep_link};
+    return detail::make_plugin("deep-link", detail::start_deep_link);
 }
 
 Plugin updater() {
-    return Plugin{.name = "updater", .start = detail::start_updater};
+    return detail::make_plugin("updater", detail::start_updater);
 }
 
 Plugin global_shortcut(ShortcutHandler handler) {
-    return Plugin{
-        .name = "global-shortcut",
-        .start = [handler = std::move(handler)](detail::Runtime& runtime) -> std::expected<bool, std::string> {
+    return detail::make_plugin(
+        "global-shortcut",
+        [handler = std::move(handler)](detail::Runtime& runtime) -> std::expected<bool, std::string> {
             auto& service =
                 runtime.facility_state<services::GlobalShortcuts>([] { return services::make_global_shortcuts(); });
             QObject::connect(&service, &services::GlobalShortcuts::triggered, &runtime,
@@ -104,7 +105,7 @@ Plugin global_shortcut(ShortcutHandler handler) {
                                  handler(app, shortcut, pressed ? ShortcutState::Pressed : ShortcutState::Released);
                              });
             return true;
-        }};
+        });
 }
 
 } // namespace orvane::framework::plugins
