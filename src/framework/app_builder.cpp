@@ -1,6 +1,7 @@
 #include "framework/app_builder.hpp"
 
 #include "framework/app_handle.hpp"
+#include "framework/detail/adapters/plugin_start.hpp"
 #include "framework/detail/core/asset_scheme.hpp"
 #include "framework/detail/core/image_icon.hpp"
 #include "framework/detail/core/runtime.hpp"
@@ -212,7 +213,11 @@ AppBuilder& AppBuilder::manage_any(std::type_index type, std::shared_ptr<void> v
 }
 
 AppBuilder& AppBuilder::plugin(Plugin plugin) {
-    impl_->handlers.services.push_back({std::move(plugin.name), std::move(plugin.start)});
+    detail::ServiceStart service{std::move(plugin.name), {}};
+    if (plugin.start) {
+        service.start = plugin.start->run;
+    }
+    impl_->handlers.services.push_back(std::move(service));
     return *this;
 }
 

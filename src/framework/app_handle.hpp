@@ -63,7 +63,6 @@ public:
     DeepLink& deep_link();
     const AppContext& config() const;
 
-    detail::Runtime& runtime() const { return *runtime_; }
     // The runtime that emit() may post to; null once it is gone.
     static void set_live(detail::Runtime* runtime);
 

@@ -1,14 +1,12 @@
 #include "framework/plugins.hpp"
 
 #include "framework/app_handle.hpp"
+#include "framework/detail/adapters/plugin_start.hpp"
 #include "framework/detail/core/runtime.hpp"
 #include "framework/detail/facilities/facilities.hpp"
 #include "framework/services/global_shortcuts.hpp"
 #include "framework/services/single_instance.hpp"
 #include "framework/services/string_lists.hpp"
-#ifdef ORVANE_FRAMEWORK_HAS_UPDATER
-#include "updater/staged_file.hpp"
-#endif
 
 #include <QDir>
 #include <utility>
@@ -40,9 +38,9 @@ std::expected<bool, std::string> nothing_to_start(detail::Runtime&) {
 } // namespace
 
 Plugin single_instance(SecondInstanceHandler handler) {
-    return Plugin{
-        .name = "single-instance",
-        .start = [handler = std::move(handler)](detail::Runtime& runtime) -> std::expected<bool, std::string> {
+    return detail::make_plugin(
+        "single-instance",
+        [handler = std::move(handler)](detail::Runtime& runtime) -> std::expected<bool, std::string> {
             // Found already when the program made sure, before the application existed, that no copy runs.
             auto* instance = runtime.find_state<services::SingleInstance>();
             if (instance != nullptr) {
@@ -67,42 +65,34 @@ Plugin single_instance(SecondInstanceHandler handler) {
                                  runtime.set_activation_token({});
                              });
             return true;
-        }};
+        });
 }
 
 Plugin opener() {
-    return Plugin{.name = "opener", .start = detail::start_opener};
+    return detail::make_plugin("opener", detail::start_opener);
 }
 
 Plugin notification() {
-    return Plugin{.name = "notification", .start = detail::start_notifications};
+    return detail::make_plugin("notification", detail::start_notifications);
 }
 
 Plugin dialog() {
     // Dialogs need no state; the commands open them on demand.
-    return Plugin{.name = "dialog", .start = nothing_to_start};
+    return detail::make_plugin("dialog", nothing_to_start);
 }
 
 Plugin deep_link() {
-    return Plugin{.name = "deep-link", .start = detail::start_deep_link};
+    return detail::make_plugin("deep-link", detail::start_deep_link);
 }
 
 Plugin updater() {
-    // The updater facility makes its worker when first asked. An update cut short by the end of an earlier run
-    // left its staging file beside the executable; this copy has passed the single-instance check, so no copy of
-    // this user's is writing one there now (and one that is holds it locked). One listing of a small folder.
-    return Plugin{.name = "updater", .start = [](detail::Runtime&) -> std::expected<bool, std::string> {
-#ifdef ORVANE_FRAMEWORK_HAS_UPDATER
-                      orvane::updater::remove_staged_leftovers({});
-#endif
-                      return true;
-                  }};
+    return detail::make_plugin("updater", detail::start_updater);
 }
 
 Plugin global_shortcut(ShortcutHandler handler) {
-    return Plugin{
-        .name = "global-shortcut",
-        .start = [handler = std::move(handler)](detail::Runtime& runtime) -> std::expected<bool, std::string> {
+    return detail::make_plugin(
+        "global-shortcut",
+        [handler = std::move(handler)](detail::Runtime& runtime) -> std::expected<bool, std::string> {
             auto& service =
                 runtime.facility_state<services::GlobalShortcuts>([] { return services::make_global_shortcuts(); });
             QObject::connect(&service, &services::GlobalShortcuts::triggered, &runtime,
@@ -115,7 +105,7 @@ Plugin global_shortcut(ShortcutHandler handler) {
                                  handler(app, shortcut, pressed ? ShortcutState::Pressed : ShortcutState::Released);
                              });
             return true;
-        }};
+        });
 }
 
 } // namespace orvane::framework::plugins

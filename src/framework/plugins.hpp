@@ -2,8 +2,8 @@
 
 #include "framework/shortcut.hpp"
 
-#include <expected>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,18 +11,15 @@ namespace orvane::framework {
 
 class AppHandle;
 
-namespace detail {
-class Runtime;
-}
-
 using SecondInstanceHandler = std::function<void(AppHandle&, std::vector<std::string> args, std::string cwd)>;
 using ShortcutHandler = std::function<void(AppHandle&, const Shortcut&, ShortcutState)>;
 
-// A framework service to register with AppBuilder::plugin(); started in registration order.
+// A framework service to register with AppBuilder::plugin(), as the functions below make it; started in
+// registration order. How it sets up its state is the framework's own: the program only names and registers it.
 struct Plugin {
+    struct Start;
     std::string name;
-    // Sets up the service's state; false: another copy runs and has taken over.
-    std::function<std::expected<bool, std::string>(detail::Runtime&)> start;
+    std::shared_ptr<const Start> start;
 };
 
 namespace plugins {

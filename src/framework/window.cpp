@@ -1,57 +1,10 @@
 #include "framework/window.hpp"
 
-#include "framework/detail/core/runtime.hpp"
-#include "framework/detail/core/window_host.hpp"
 #include "framework/detail/core/window_slot.hpp"
-
-#include <QGuiApplication>
-#include <QScreen>
-#include <QWebEnginePage>
-#include <QWindow>
-#include <cmath>
-#include <type_traits>
 
 namespace orvane::framework {
 
-using detail::WindowHost;
-
-namespace {
-
-std::expected<WindowHost*, std::string> alive(const detail::WindowSlot& slot) {
-    if (!slot.host) {
-        return std::unexpected("window `" + slot.label + "` no longer exists");
-    }
-    return slot.host.data();
-}
-
-// std::expected::transform is missing from this standard library.
-template <typename F> auto with_host(const detail::WindowSlot& slot, F&& body) {
-    using R = std::invoke_result_t<F, WindowHost*>;
-    using Result = std::expected<R, std::string>;
-    auto host = alive(slot);
-    if (!host) {
-        return Result(std::unexpect, host.error());
-    }
-    if constexpr (std::is_void_v<R>) {
-        body(*host);
-        return Result();
-    } else {
-        return Result(body(*host));
-    }
-}
-
-double ratio(const WindowHost* host) {
-    return host->devicePixelRatioF();
-}
-
-int to_physical(int logical, double scale) {
-    return static_cast<int>(std::lround(logical * scale));
-}
-int to_logical(std::int64_t physical, double scale) {
-    return static_cast<int>(std::lround(physical / scale));
-}
-
-} // namespace
+// The operations live with the slot in the core, which the window facility uses as well.
 
 Window::Window(std::shared_ptr<detail::WindowSlot> slot) : slot_(std::move(slot)) {}
 Window::~Window() = default;
@@ -61,137 +14,91 @@ const std::string& Window::label() const {
 }
 
 std::expected<void, std::string> Window::show() {
-    return with_host(*slot_, [this](WindowHost* host) {
-        if (slot_->runtime != nullptr) {
-            slot_->runtime->prepare_activation(*host);
-        }
-        host->show();
-        host->raise();
-    });
+    return slot_->show();
 }
 
 std::expected<void, std::string> Window::hide() {
-    return with_host(*slot_, [](WindowHost* host) { host->hide(); });
+    return slot_->hide();
 }
 
 std::expected<void, std::string> Window::unminimize() {
-    return with_host(*slot_, [](WindowHost* host) {
-        if (host->isMinimized()) {
-            host->setWindowState(host->windowState() & ~Qt::WindowMinimized);
-        }
-    });
+    return slot_->unminimize();
 }
 
 std::expected<void, std::string> Window::set_focus() {
-    return with_host(*slot_, [this](WindowHost* host) {
-        if (slot_->runtime != nullptr) {
-            slot_->runtime->prepare_activation(*host);
-        }
-        host->raise();
-        host->activateWindow();
-    });
+    return slot_->set_focus();
 }
 
 std::expected<void, std::string> Window::center() {
-    return with_host(*slot_, [](WindowHost* host) {
-        const QScreen* screen = host->screen() ? host->screen() : QGuiApplication::primaryScreen();
-        if (screen) {
-            QRect frame = host->frameGeometry();
-            frame.moveCenter(screen->availableGeometry().center());
-            host->move(frame.topLeft());
-        }
-    });
+    return slot_->center();
 }
 
 std::expected<void, std::string> Window::close() {
-    return with_host(*slot_, [](WindowHost* host) { host->close(); });
+    return slot_->close();
 }
 
 std::expected<void, std::string> Window::set_title(const std::string& title) {
-    return with_host(*slot_, [&](WindowHost* host) { host->setWindowTitle(QString::fromStdString(title)); });
+    return slot_->set_title(title);
 }
 
 std::expected<bool, std::string> Window::is_visible() const {
-    return with_host(*slot_, [](WindowHost* host) { return host->isVisible(); });
+    return slot_->is_visible();
 }
 
 std::expected<bool, std::string> Window::is_minimized() const {
-    return with_host(*slot_, [](WindowHost* host) { return host->isMinimized(); });
+    return slot_->is_minimized();
 }
 
 std::expected<bool, std::string> Window::is_focused() const {
-    return with_host(*slot_, [](WindowHost* host) { return host->isActiveWindow(); });
+    return slot_->is_focused();
 }
 
 std::expected<std::string, std::string> Window::title() const {
-    return with_host(*slot_, [](WindowHost* host) { return host->windowTitle().toStdString(); });
+    return slot_->title();
 }
 
 std::expected<PhysicalPosition, std::string> Window::outer_position() const {
-    return with_host(*slot_, [](WindowHost* host) {
-        const QPoint p = host->frameGeometry().topLeft();
-        return PhysicalPosition{to_physical(p.x(), ratio(host)), to_physical(p.y(), ratio(host))};
-    });
+    return slot_->outer_position();
 }
 
 std::expected<PhysicalPosition, std::string> Window::inner_position() const {
-    return with_host(*slot_, [](WindowHost* host) {
-        const QPoint p = host->geometry().topLeft();
-        return PhysicalPosition{to_physical(p.x(), ratio(host)), to_physical(p.y(), ratio(host))};
-    });
+    return slot_->inner_position();
 }
 
 std::expected<PhysicalSize, std::string> Window::outer_size() const {
-    return with_host(*slot_, [](WindowHost* host) {
-        const QSize s = host->frameGeometry().size();
-        return PhysicalSize{static_cast<std::uint32_t>(to_physical(s.width(), ratio(host))),
-                            static_cast<std::uint32_t>(to_physical(s.height(), ratio(host)))};
-    });
+    return slot_->outer_size();
 }
 
 std::expected<PhysicalSize, std::string> Window::inner_size() const {
-    return with_host(*slot_, [](WindowHost* host) {
-        const QSize s = host->size();
-        return PhysicalSize{static_cast<std::uint32_t>(to_physical(s.width(), ratio(host))),
-                            static_cast<std::uint32_t>(to_physical(s.height(), ratio(host)))};
-    });
+    return slot_->inner_size();
 }
 
 std::expected<double, std::string> Window::scale_factor() const {
-    return with_host(*slot_, [](WindowHost* host) { return ratio(host); });
+    return slot_->scale_factor();
 }
 
 std::expected<void, std::string> Window::set_position(PhysicalPosition position) {
-    return with_host(*slot_, [&](WindowHost* host) {
-        // QWidget::move places the frame's top-left corner for top-level windows.
-        host->move(to_logical(position.x, ratio(host)), to_logical(position.y, ratio(host)));
-    });
+    return slot_->set_position(position);
 }
 
 std::expected<void, std::string> Window::set_size(PhysicalSize size) {
-    return with_host(*slot_, [&](WindowHost* host) {
-        host->resize(to_logical(size.width, ratio(host)), to_logical(size.height, ratio(host)));
-    });
+    return slot_->set_size(size);
 }
 
 std::expected<void, std::string> Window::eval(const std::string& script) {
-    return with_host(*slot_, [&](WindowHost* host) { host->page()->runJavaScript(QString::fromStdString(script)); });
+    return slot_->eval(script);
 }
 
 std::expected<bool, std::string> Window::has_committed_document() const {
-    return with_host(*slot_, [](WindowHost* host) { return host->has_committed_document(); });
+    return slot_->has_committed_document();
 }
 
 std::expected<void, std::string> Window::load_url(const std::string& url) {
-    const QUrl target(QString::fromStdString(url));
-    if (!target.isValid() || target.isRelative()) {
-        return std::unexpected("invalid window URL `" + url + "`");
-    }
-    return with_host(*slot_, [&](WindowHost* host) { host->load(target); });
+    return slot_->load_url(url);
 }
 
 std::expected<std::string, std::string> Window::url() const {
-    return with_host(*slot_, [](WindowHost* host) { return host->page()->url().toEncoded().toStdString(); });
+    return slot_->url();
 }
 
 } // namespace orvane::framework

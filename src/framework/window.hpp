@@ -51,8 +51,6 @@ public:
     // The address of the document the web view currently shows.
     std::expected<std::string, std::string> url() const;
 
-    detail::WindowSlot& slot() const { return *slot_; }
-
 private:
     std::shared_ptr<detail::WindowSlot> slot_;
 };

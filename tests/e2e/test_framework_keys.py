@@ -416,6 +416,11 @@ def check_tray_icons_appear_and_answer_clicks(program):
         x11.xdotool("key", "Escape")
         wait_until(lambda: not (set(x11.visible_windows("")) - popped), 10, message="the tray menu closed")
         ok(page, "plugin:tray|set_menu", {"rid": rid, "menu": None})
+        # Without a menu to open, the other buttons' clicks reach the page as well.
+        for button, name in ((2, "Middle"), (3, "Right")):
+            x11.click_tray(button, icon)
+            wait_until(lambda: page.evaluate("window.__trayEvents.map(e => [e.type, e.button, e.id]).pop()") ==
+                       ["Click", name, tray_id], 10, message=f"{label}: the {name.lower()} click reached the page")
         ok(page, "plugin:tray|set_show_menu_on_left_click", {"rid": rid, "onLeft": True})
         with_icon = icon_ids()
 

@@ -4,9 +4,9 @@
 #include "framework/app_builder.hpp"
 #include "framework/detail/core/page_bridge.hpp"
 #include "framework/detail/core/window_host.hpp"
-#include "framework/detail/core/window_slot.hpp"
 #include "support/web_engine_main.hpp"
 
+#include <QApplication>
 #include <QFile>
 #include <QTimer>
 #include <QWebEnginePage>
@@ -67,16 +67,23 @@ const settle = (p) => p.then((v) => ({ok: true, value: v}), (e) => ({ok: false, 
 
 void maybe_emit_ticks(fw::AppHandle& app);
 
+// The page bridge of the window `label`, found among the application's top-level widgets.
+fw::detail::PageBridge* bridge_of(const std::string& label) {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        const auto* host = qobject_cast<fw::detail::WindowHost*>(widget);
+        if (host != nullptr && host->label() == label) {
+            return host->page()->findChild<fw::detail::PageBridge*>();
+        }
+    }
+    return nullptr;
+}
+
 // Four of the raw messages below are answerable; the run ends once all four answers are in.
 constexpr std::size_t kRawAnswers = 4;
 
 bool reply_from_raw_message(fw::AppHandle& app) {
     // The "local" page registers no listeners, so the made-up document id below costs it nothing.
-    const auto local = app.get_window("local");
-    if (!local) {
-        return false;
-    }
-    auto* bridge = local->slot().host->page()->findChild<fw::detail::PageBridge*>();
+    auto* bridge = bridge_of("local");
     if (bridge == nullptr) {
         return false;
     }
@@ -173,7 +180,7 @@ std::expected<void, std::string> close_before_the_event_loop(fw::AppHandle& app,
         return std::unexpected(built.error());
     }
     const auto early = app.get_window("early");
-    auto* bridge = early->slot().host->page()->findChild<fw::detail::PageBridge*>();
+    auto* bridge = bridge_of("early");
     if (bridge == nullptr) {
         return std::unexpected("no bridge in window early");
     }

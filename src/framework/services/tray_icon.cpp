@@ -60,6 +60,10 @@ std::expected<void, QString> TrayIcon::set_menu(const QList<TrayMenuItem>& items
     return {};
 }
 
+void TrayIcon::set_context_menu(QMenu* menu) {
+    tray_->setContextMenu(menu);
+}
+
 void TrayIcon::set_tooltip(const QString& text) {
     tray_->setToolTip(text);
 }
@@ -75,18 +79,32 @@ void TrayIcon::show() {
 void TrayIcon::hide() {
     tray_->hide();
 }
+QRect TrayIcon::geometry() const {
+    return tray_->geometry();
+}
 bool TrayIcon::host_available() {
     return QSystemTrayIcon::isSystemTrayAvailable();
 }
 
 void TrayIcon::on_activated(int reason) {
-    if (reason != QSystemTrayIcon::Trigger) {
-        return;
+    switch (reason) {
+    case QSystemTrayIcon::Trigger:
+        if (!press_seen_) {
+            emit leftClicked();
+        } // else the release will follow through the event filter
+        break;
+    case QSystemTrayIcon::DoubleClick:
+        emit doubleClicked();
+        break;
+    case QSystemTrayIcon::MiddleClick:
+        emit middleClicked();
+        break;
+    case QSystemTrayIcon::Context:
+        emit rightClicked();
+        break;
+    default:
+        break;
     }
-    if (press_seen_) {
-        return; // the release will follow through the event filter
-    }
-    emit leftClicked();
 }
 
 bool TrayIcon::eventFilter(QObject* watched, QEvent* event) {

@@ -3,6 +3,7 @@
 #include <QIcon>
 #include <QList>
 #include <QObject>
+#include <QRect>
 #include <QString>
 #include <expected>
 #include <memory>
@@ -19,7 +20,8 @@ struct TrayMenuItem {
 };
 
 // The notification-area icon. The menu opens on a right click only; a left click ends in leftClicked once
-// the button is released (StatusNotifier hosts report only the activation, which counts as the release).
+// the button is released (StatusNotifier hosts report only the activation, which counts as the release). The
+// other clicks the host reports come as they are.
 class TrayIcon final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TrayIcon)
@@ -32,16 +34,25 @@ public:
 
     // Replaces the menu. Fails on an empty or repeated item id; the old menu then stays.
     std::expected<void, QString> set_menu(const QList<TrayMenuItem>& items);
+    // Shows a menu of the caller's on a right click instead, which must stay alive while it is set; null shows
+    // none.
+    void set_context_menu(QMenu* menu);
     void set_tooltip(const QString& text);
     QString tooltip() const;
     void set_icon(const QIcon& icon);
     void show();
     void hide();
+    // Where the icon is on screen; empty where the host does not tell.
+    QRect geometry() const;
 
     static bool host_available();
 
 signals:
     void leftClicked();
+    void doubleClicked();
+    void middleClicked();
+    // A right click; the menu, if any, opens by itself.
+    void rightClicked();
     void menuItemTriggered(QString item_id);
 
 protected:

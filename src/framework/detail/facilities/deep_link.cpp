@@ -1,6 +1,7 @@
 #include "framework/deep_link.hpp"
 
 #include "framework/detail/core/runtime.hpp"
+#include "framework/detail/core/state_rows.hpp"
 #include "framework/detail/facilities/facilities.hpp"
 #include "framework/services/deep_link.hpp"
 #include "framework/services/string_lists.hpp"
@@ -25,13 +26,10 @@ std::expected<bool, std::string> start_deep_link(Runtime& runtime) {
 }
 
 CommandTable deep_link_commands() {
-    return {{"plugin:deep-link|get_current", kCallerOnly, [](const PageCall& c) {
-                 const auto* service = c.runtime.find_state<services::DeepLinkService>();
-                 if (service == nullptr || service->current().isEmpty()) {
-                     return c.ok();
-                 }
-                 c.ok(Json(to_strings(service->current())));
-             }}};
+    return state_rows<services::DeepLinkService>(
+        "deep-link", {{"get_current", [](const PageCall& c, services::DeepLinkService& service) {
+                           service.current().isEmpty() ? c.ok() : c.ok(Json(to_strings(service.current())));
+                       }}});
 }
 
 } // namespace orvane::framework::detail

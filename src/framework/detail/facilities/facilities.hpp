@@ -31,6 +31,7 @@ CommandTable monitor_commands();
 std::expected<bool, std::string> start_deep_link(Runtime& runtime);
 std::expected<bool, std::string> start_notifications(Runtime& runtime);
 std::expected<bool, std::string> start_opener(Runtime& runtime);
+std::expected<bool, std::string> start_updater(Runtime& runtime);
 
 // Every framework command of this program.
 CommandTable framework_commands();

@@ -2,6 +2,7 @@
 
 #include "framework/detail/core/argument_readers.hpp"
 #include "framework/detail/core/runtime.hpp"
+#include "framework/detail/core/state_rows.hpp"
 #include "framework/detail/facilities/facilities.hpp"
 
 #include <QDir>
@@ -82,7 +83,7 @@ bool inside_downloads(const QString& path) {
 // learn.
 constexpr const char* kNotRevealed = "the items could not be revealed";
 
-void reveal_item_in_dir(const PageCall& call) {
+void reveal_item_in_dir(const PageCall& call, services::Opener&) {
     const auto paths = path_list(call.args);
     if (!paths) {
         return call.fail(paths.error());
@@ -116,12 +117,10 @@ std::expected<bool, std::string> start_opener(Runtime& runtime) {
 }
 
 CommandTable opener_commands() {
-    return service_rows(
-        "opener",
-        {
-            {"open_url", [](const PageCall& call) { open_url(call, *call.runtime.find_state<services::Opener>()); }},
-            {"reveal_item_in_dir", reveal_item_in_dir},
-        });
+    return state_rows<services::Opener>("opener", {
+                                                      {"open_url", open_url},
+                                                      {"reveal_item_in_dir", reveal_item_in_dir},
+                                                  });
 }
 
 } // namespace orvane::framework::detail

@@ -3,12 +3,12 @@
 #include "framework/detail/facilities/facilities.hpp"
 #include "framework/detail/facilities/image.hpp"
 #include "framework/detail/facilities/menu/menu_model.hpp"
+#include "framework/services/tray_icon.hpp"
 
 #include <QColor>
 #include <QCursor>
 #include <QPainter>
 #include <QPixmap>
-#include <QSystemTrayIcon>
 #include <algorithm>
 #include <functional>
 #include <map>
@@ -37,8 +37,16 @@ QIcon plain_icon() {
 // A notification-area icon a page made; it stays in the tray until removed by id or its resource is closed.
 class PageTray final : public Resource {
 public:
-    explicit PageTray(std::string id) : id(std::move(id)), icon(std::make_unique<QSystemTrayIcon>()) {
-        icon->setIcon(plain_icon());
+    explicit PageTray(std::string id)
+        : id(std::move(id)), icon(std::make_unique<services::TrayIcon>(QString::fromStdString(this->id))) {
+        icon->set_icon(plain_icon());
+        icon->set_context_menu(nullptr);
+        QObject::connect(icon.get(), &services::TrayIcon::leftClicked, icon.get(), [this] { clicked(Click::Left); });
+        QObject::connect(icon.get(), &services::TrayIcon::doubleClicked, icon.get(),
+                         [this] { clicked(Click::Double); });
+        QObject::connect(icon.get(), &services::TrayIcon::middleClicked, icon.get(),
+                         [this] { clicked(Click::Middle); });
+        QObject::connect(icon.get(), &services::TrayIcon::rightClicked, icon.get(), [this] { clicked(Click::Right); });
     }
 
     void on_close(ResourceTable& table) override { remove(table); }
@@ -55,7 +63,7 @@ public:
 
     // The page's picture as the icon (shared, not copied), or the plain one for none.
     void set_icon(QImage image) {
-        icon->setIcon(image.isNull() ? plain_icon() : icon_from(image));
+        icon->set_icon(image.isNull() ? plain_icon() : icon_from(image));
         icon_pixels = std::move(image);
     }
 
@@ -76,11 +84,13 @@ public:
 
     void apply_menu() {
         if (icon) {
-            icon->setContextMenu(menu && show_on_right ? menu->menu.get() : nullptr);
+            icon->set_context_menu(menu && show_on_right ? menu->menu.get() : nullptr);
         }
     }
 
-    void activated(QSystemTrayIcon::ActivationReason reason) {
+    enum class Click { Left, Double, Middle, Right };
+
+    void clicked(Click click) {
         if (!icon) {
             return;
         }
@@ -91,8 +101,8 @@ public:
                    {"rect",
                     {{"position", {{"x", rect.x()}, {"y", rect.y()}}},
                      {"size", {{"width", rect.width()}, {"height", rect.height()}}}}}};
-        switch (reason) {
-        case QSystemTrayIcon::Trigger:
+        switch (click) {
+        case Click::Left:
             event["type"] = "Click";
             event["button"] = "Left";
             event["buttonState"] = "Up";
@@ -100,22 +110,20 @@ public:
                 menu->menu->popup(at);
             }
             break;
-        case QSystemTrayIcon::DoubleClick:
+        case Click::Double:
             event["type"] = "DoubleClick";
             event["button"] = "Left";
             break;
-        case QSystemTrayIcon::MiddleClick:
+        case Click::Middle:
             event["type"] = "Click";
             event["button"] = "Middle";
             event["buttonState"] = "Up";
             break;
-        case QSystemTrayIcon::Context:
+        case Click::Right:
             event["type"] = "Click";
             event["button"] = "Right";
             event["buttonState"] = "Up";
             break;
-        default:
-            return;
         }
         if (handler) {
             handler->send(event);
@@ -125,7 +133,7 @@ public:
     const std::string id;
     // The page that made it: the only remote page that may find it by id.
     std::string creator;
-    std::unique_ptr<QSystemTrayIcon> icon;
+    std::unique_ptr<services::TrayIcon> icon;
     QImage icon_pixels;
     std::shared_ptr<MenuContainerNode> menu;
     std::optional<PageChannel> handler;
@@ -246,11 +254,9 @@ void tray_new(const PageCall& call) {
         tray->set_icon(**icon);
     }
     if (*tooltip) {
-        tray->icon->setToolTip(QString::fromStdString(**tooltip));
+        tray->icon->set_tooltip(QString::fromStdString(**tooltip));
     }
     tray->set_menu(*menu);
-    QObject::connect(tray->icon.get(), &QSystemTrayIcon::activated, tray->icon.get(),
-                     [raw = tray.get()](QSystemTrayIcon::ActivationReason reason) { raw->activated(reason); });
     tray->icon->show();
     trays.emplace(tray_id, tray);
     call.ok(Json::array({call.runtime.resources().id_for(call.owner(), tray), tray_id}));
@@ -365,7 +371,7 @@ const PageCommands& commands() {
          [](const PageCall& c) {
              setter(c, reader(optional_string_arg, "tooltip"),
                     [](const PageCall&, PageTray& t, const std::optional<std::string>& text) {
-                        t.icon->setToolTip(text ? QString::fromStdString(*text) : QString());
+                        t.icon->set_tooltip(text ? QString::fromStdString(*text) : QString());
                     });
          }},
         {"set_title",

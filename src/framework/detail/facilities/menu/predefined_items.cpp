@@ -1,7 +1,7 @@
 #include "framework/detail/facilities/menu/predefined_items.hpp"
 
 #include "framework/detail/core/window_host.hpp"
-#include "framework/window.hpp"
+#include "framework/detail/core/window_slot.hpp"
 
 #include <QMessageBox>
 #include <QWebEnginePage>
@@ -52,7 +52,7 @@ void run_predefined(Runtime& runtime, const std::string& owner, const std::strin
     } else if (item == "Hide" && host != nullptr) {
         host->hide();
     } else if (item == "CloseWindow" && slot) {
-        (void)Window(slot).close();
+        (void)slot->close();
     } else if (item == "Quit") {
         runtime.request_exit(0);
     } else if (item == "About") {

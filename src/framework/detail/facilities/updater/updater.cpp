@@ -2,10 +2,15 @@
 #include "framework/detail/core/page_bridge.hpp"
 #include "framework/detail/core/resource_table.hpp"
 #include "framework/detail/core/runtime.hpp"
+#include "framework/detail/core/state_rows.hpp"
 #include "framework/detail/facilities/facilities.hpp"
 #include "framework/detail/facilities/updater/update_worker.hpp"
 
 #include <QPointer>
+
+#ifdef ORVANE_FRAMEWORK_HAS_UPDATER
+#include "updater/staged_file.hpp"
+#endif
 
 namespace orvane::framework::detail {
 
@@ -94,22 +99,27 @@ void with_progress(const PageCall& call, UpdateWorker& updater, bool install_too
 
 } // namespace
 
+std::expected<bool, std::string> start_updater(Runtime& runtime) {
+    // An update cut short by the end of an earlier run left its staging file beside the executable; this copy has
+    // passed the single-instance check, so no copy of this user's is writing one there now (and one that is holds
+    // it locked). One listing of a small folder.
+#ifdef ORVANE_FRAMEWORK_HAS_UPDATER
+    orvane::updater::remove_staged_leftovers({});
+#endif
+    runtime.facility_state<UpdateWorker>([&runtime] { return std::make_unique<UpdateWorker>(runtime.context()); });
+    return true;
+}
+
 CommandTable updater_commands() {
-    const auto with_worker = [](std::function<void(const PageCall&, UpdateWorker&)> run) {
-        return [run = std::move(run)](const PageCall& call) {
-            run(call, call.runtime.facility_state<UpdateWorker>(
-                          [&call] { return std::make_unique<UpdateWorker>(call.runtime.context()); }));
-        };
-    };
-    return service_rows(
+    return state_rows<UpdateWorker>(
         "updater",
         {
-            {"check", with_worker(check)},
-            {"download",
-             with_worker([](const PageCall& call, UpdateWorker& updater) { with_progress(call, updater, false); })},
+            {"check", check},
+            {"download", [](const PageCall& call, UpdateWorker& updater) { with_progress(call, updater, false); }},
             {"download_and_install",
-             with_worker([](const PageCall& call, UpdateWorker& updater) { with_progress(call, updater, true); })},
-            {"install", with_worker([](const PageCall& call, UpdateWorker& updater) {
+             [](const PageCall& call, UpdateWorker& updater) { with_progress(call, updater, true); }},
+            {"install",
+             [](const PageCall& call, UpdateWorker& updater) {
                  const auto rid = id_arg(call.args, "rid");
                  if (!rid) {
                      return call.fail(rid.error());
@@ -117,7 +127,7 @@ CommandTable updater_commands() {
                  if (holds(call, *rid)) {
                      updater.install(*rid, call.respond);
                  }
-             })},
+             }},
         });
 }
 

@@ -1,8 +1,7 @@
-#include "framework/window.hpp"
-
 #include "framework/detail/core/argument_readers.hpp"
 #include "framework/detail/core/runtime.hpp"
 #include "framework/detail/core/window_host.hpp"
+#include "framework/detail/core/window_slot.hpp"
 #include "framework/detail/facilities/facilities.hpp"
 
 #include <functional>
@@ -12,7 +11,8 @@ namespace orvane::framework::detail {
 
 namespace {
 
-using Op = std::function<std::expected<Json, std::string>(Window&, WindowHost&, const Json& args)>;
+// Each runs on an open window: `window_arg` found its host alive.
+using Op = std::function<std::expected<Json, std::string>(const WindowSlot&, WindowHost&, const Json& args)>;
 
 template <typename T> std::expected<Json, std::string> as_json(std::expected<T, std::string> result) {
     if (!result) {
@@ -43,29 +43,28 @@ std::expected<Json, std::string> size(std::expected<PhysicalSize, std::string> s
 }
 
 Op flag(std::function<bool(const WindowHost&)> read) {
-    return [read = std::move(read)](Window&, WindowHost& host, const Json&) -> std::expected<Json, std::string> {
-        return Json(read(host));
-    };
+    return [read = std::move(read)](const WindowSlot&, WindowHost& host,
+                                    const Json&) -> std::expected<Json, std::string> { return Json(read(host)); };
 }
 
 const std::map<std::string, Op, std::less<>>& ops() {
     static const std::map<std::string, Op, std::less<>> table{
-        {"show", [](Window& w, WindowHost&, const Json&) { return done(w.show()); }},
-        {"hide", [](Window& w, WindowHost&, const Json&) { return done(w.hide()); }},
-        {"set_focus", [](Window& w, WindowHost&, const Json&) { return done(w.set_focus()); }},
-        {"close", [](Window& w, WindowHost&, const Json&) { return done(w.close()); }},
+        {"show", [](const WindowSlot& w, WindowHost&, const Json&) { return done(w.show()); }},
+        {"hide", [](const WindowSlot& w, WindowHost&, const Json&) { return done(w.hide()); }},
+        {"set_focus", [](const WindowSlot& w, WindowHost&, const Json&) { return done(w.set_focus()); }},
+        {"close", [](const WindowSlot& w, WindowHost&, const Json&) { return done(w.close()); }},
         {"set_title",
-         [](Window& w, WindowHost&, const Json& args) -> std::expected<Json, std::string> {
+         [](const WindowSlot& w, WindowHost&, const Json& args) -> std::expected<Json, std::string> {
              const auto value = string_arg(args, "value");
              if (!value) {
                  return std::unexpected(value.error());
              }
              return done(w.set_title(*value));
          }},
-        {"title", [](Window& w, WindowHost&, const Json&) { return as_json(w.title()); }},
-        {"is_visible", [](Window& w, WindowHost&, const Json&) { return as_json(w.is_visible()); }},
-        {"is_minimized", [](Window& w, WindowHost&, const Json&) { return as_json(w.is_minimized()); }},
-        {"is_focused", [](Window& w, WindowHost&, const Json&) { return as_json(w.is_focused()); }},
+        {"title", [](const WindowSlot& w, WindowHost&, const Json&) { return as_json(w.title()); }},
+        {"is_visible", [](const WindowSlot& w, WindowHost&, const Json&) { return as_json(w.is_visible()); }},
+        {"is_minimized", [](const WindowSlot& w, WindowHost&, const Json&) { return as_json(w.is_minimized()); }},
+        {"is_focused", [](const WindowSlot& w, WindowHost&, const Json&) { return as_json(w.is_focused()); }},
         {"is_maximized", flag([](const WindowHost& h) { return h.isMaximized(); })},
         {"is_fullscreen", flag([](const WindowHost& h) { return h.isFullScreen(); })},
         {"is_enabled", flag([](const WindowHost& h) { return h.isEnabled(); })},
@@ -76,13 +75,13 @@ const std::map<std::string, Op, std::less<>>& ops() {
         {"is_closable", flag([](const WindowHost&) { return true; })},
         {"is_minimizable", flag([](const WindowHost&) { return true; })},
         {"is_maximizable", flag([](const WindowHost& h) { return h.minimumSize() != h.maximumSize(); })},
-        {"scale_factor", [](Window& w, WindowHost&, const Json&) { return as_json(w.scale_factor()); }},
-        {"outer_position", [](Window& w, WindowHost&, const Json&) { return position(w.outer_position()); }},
-        {"inner_position", [](Window& w, WindowHost&, const Json&) { return position(w.inner_position()); }},
-        {"outer_size", [](Window& w, WindowHost&, const Json&) { return size(w.outer_size()); }},
-        {"inner_size", [](Window& w, WindowHost&, const Json&) { return size(w.inner_size()); }},
+        {"scale_factor", [](const WindowSlot& w, WindowHost&, const Json&) { return as_json(w.scale_factor()); }},
+        {"outer_position", [](const WindowSlot& w, WindowHost&, const Json&) { return position(w.outer_position()); }},
+        {"inner_position", [](const WindowSlot& w, WindowHost&, const Json&) { return position(w.inner_position()); }},
+        {"outer_size", [](const WindowSlot& w, WindowHost&, const Json&) { return size(w.outer_size()); }},
+        {"inner_size", [](const WindowSlot& w, WindowHost&, const Json&) { return size(w.inner_size()); }},
         {"internal_toggle_maximize",
-         [](Window&, WindowHost& h, const Json&) -> std::expected<Json, std::string> {
+         [](const WindowSlot&, WindowHost& h, const Json&) -> std::expected<Json, std::string> {
              if (h.minimumSize() != h.maximumSize()) {
                  h.isMaximized() ? h.showNormal() : h.showMaximized();
              }
@@ -110,8 +109,7 @@ CommandTable window_commands() {
                              if (!slot) {
                                  return;
                              }
-                             Window window(slot);
-                             const auto result = op(window, *slot->host, call.args);
+                             const auto result = op(*slot, *slot->host, call.args);
                              result ? call.ok(*result) : call.fail(result.error());
                          }});
     }

@@ -20,6 +20,13 @@ namespace orvane::framework::detail {
 
 class ResourceTable;
 
+// The events a page's notification listeners hear: one of its notifications shown, and an action of one chosen.
+inline constexpr const char* kNotificationShown = "notification";
+inline constexpr const char* kActionPerformed = "actionPerformed";
+
+// A value's size as the page's JSON text: what the limits count for a notification.
+std::size_t json_size(const Json& value);
+
 // The page that calls: its notifications, action types and listeners are its resources, which no other page sees
 // and which go with it.
 struct NotifyingPage {
