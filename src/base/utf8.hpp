@@ -20,6 +20,8 @@ struct Utf8Char {
 // Decodes the character that starts at `pos`, which must be inside `bytes`.
 Utf8Char decode_utf8_at(std::string_view bytes, std::size_t pos);
 bool is_valid_utf8(std::string_view text);
+// Writes the UTF-8 form of a scalar value to `out`, which has room for four bytes; gives its length in bytes.
+std::size_t encode_utf8(char32_t code_point, char* out);
 // Appends the UTF-8 form of a scalar value.
 void append_utf8(std::string& out, char32_t code_point);
 
