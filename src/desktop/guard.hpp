@@ -1,14 +1,20 @@
 #pragma once
 
+#include "framework/app_context.hpp"
 #include "framework/window.hpp"
 
 #include <expected>
 #include <string>
+#include <string_view>
 
 namespace orvane::desktop {
 
-// Admits "spotlight", "splash" and "bridge" while they show a local page; refuses everything else,
-// a window whose current address cannot be read included.
+// The guard's decision for a window label and the origin of the page that window shows: "spotlight", "splash" and
+// "bridge" pass while their page is one of the program's own; everything else is refused.
+std::expected<void, std::string> check_local_window(std::string_view label, const framework::PageOrigin& origin);
+
+// The guard for the window that invoked a command. A page whose address cannot be read counts as remote: its origin
+// is unknown, and a failed read never widens access.
 std::expected<void, std::string> ensure_local_window(const framework::Window& window);
 
 } // namespace orvane::desktop
