@@ -1,8 +1,11 @@
-"""A window's renderer ended, and its page once it is back."""
+"""A window's renderer ended, its page once it is back, and whether that page's runtime works."""
+
+import json
 
 import websocket
 
-from orvane_e2e.testing import wait_until
+from orvane_e2e.program import listen_script
+from orvane_e2e.testing import expect_equal, wait_until
 
 
 def end_renderer(program, shows):
@@ -36,3 +39,11 @@ def back(program, shows, timeout=30.0):
         return None
 
     return wait_until(fresh, timeout, interval=0.2, message="the page back with a new document")
+
+
+def answers_an_event_round_trip(page, what):
+    """The runtime of the page works: it listens, emits and hears its own event."""
+    page.evaluate(listen_script("page-back://ping", "__pings"))
+    expect_equal(page.invoke("plugin:event|emit", {"event": "page-back://ping", "payload": what})[0], "ok",
+                 f"{what}: emit")
+    page.wait_for(f"window.__pings.includes({json.dumps(what)})", 10)
