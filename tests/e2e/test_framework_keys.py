@@ -11,6 +11,7 @@ import zlib
 
 from orvane_e2e import x11
 from orvane_e2e.app import program_file
+from orvane_e2e.calls import ok
 from orvane_e2e.program import START_PATH, run_program_checks
 from orvane_e2e.testing import expect_equal, wait_until
 
@@ -29,13 +30,6 @@ def png(width, height, rgba):
 
     header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
     return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b"")
-
-
-def ok(page, command, args=None):
-    outcome, value = page.invoke(command, args)
-    if outcome != "ok":
-        raise AssertionError(f"{command} {args!r} failed: {value!r}")
-    return value
 
 
 def fails(page, command, args, expected):

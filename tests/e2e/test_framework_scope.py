@@ -11,6 +11,7 @@ import sys
 import zlib
 
 from orvane_e2e import x11
+from orvane_e2e.calls import ok, refused
 from orvane_e2e.program import START_PATH, listen_script, run_program_checks
 from orvane_e2e.testing import expect_equal, wait_until
 
@@ -27,20 +28,6 @@ def png(width, height, rows=None):
     header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
     data = zlib.compress(rows if rows is not None else b"\0" * 64)
     return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", data) + chunk(b"IEND", b"")
-
-
-def ok(page, command, args=None):
-    outcome, value = page.invoke(command, args)
-    if outcome != "ok":
-        raise AssertionError(f"{command} {args!r} failed: {value!r}")
-    return value
-
-
-def refused(page, command, args, expected):
-    outcome, value = page.invoke(command, args)
-    assert outcome == "error" and isinstance(value, str) and expected in value, \
-        f"{command} {args!r}: {outcome} {value!r}, expected a refusal with {expected!r}"
-    return value
 
 
 class Side:
