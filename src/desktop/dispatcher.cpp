@@ -23,7 +23,6 @@ using Result = std::expected<Json, std::string>;
 // What the framework supplies; collected before the JSON arguments.
 struct Supplied {
     framework::AppHandle& app;
-    const framework::Window& window;
     bridge::BridgeManager& manager;
     framework::Invoke& call;
 };
@@ -41,7 +40,7 @@ Result status_result(const bridge::BridgeStatus& status) {
 }
 
 Result bridge_start(Supplied& in, const shell::CollectedArgs& args) {
-    if (auto allowed = ensure_local_window(in.window); !allowed) {
+    if (auto allowed = ensure_local_window(in.call); !allowed) {
         return std::unexpected(allowed.error());
     }
     auto status =
@@ -54,14 +53,14 @@ Result bridge_start(Supplied& in, const shell::CollectedArgs& args) {
 }
 
 Result bridge_stop(Supplied& in, const shell::CollectedArgs&) {
-    if (auto allowed = ensure_local_window(in.window); !allowed) {
+    if (auto allowed = ensure_local_window(in.call); !allowed) {
         return std::unexpected(allowed.error());
     }
     return status_result(bridge::bridge_stop(bridge_event_sink(in.app), in.manager));
 }
 
 Result bridge_status(Supplied& in, const shell::CollectedArgs&) {
-    if (auto allowed = ensure_local_window(in.window); !allowed) {
+    if (auto allowed = ensure_local_window(in.call); !allowed) {
         return std::unexpected(allowed.error());
     }
     return status_result(bridge::bridge_status(in.manager));
@@ -70,7 +69,7 @@ Result bridge_status(Supplied& in, const shell::CollectedArgs&) {
 // The store commands run on the store's own thread and answer the page when they end; what these bodies return
 // is not used once run_session_command has taken the call.
 Result auth_store_get(Supplied& in, const shell::CollectedArgs&) {
-    if (auto allowed = ensure_local_window(in.window); !allowed) {
+    if (auto allowed = ensure_local_window(in.call); !allowed) {
         return std::unexpected(allowed.error());
     }
     run_session_command(in.call, [](session_store::CommandClock::time_point until) -> Result {
@@ -84,7 +83,7 @@ Result auth_store_get(Supplied& in, const shell::CollectedArgs&) {
 }
 
 Result auth_store_set(Supplied& in, const shell::CollectedArgs& args) {
-    if (auto allowed = ensure_local_window(in.window); !allowed) {
+    if (auto allowed = ensure_local_window(in.call); !allowed) {
         return std::unexpected(allowed.error());
     }
     run_session_command(in.call, [value = args.string("value")](session_store::CommandClock::time_point until) {
@@ -94,7 +93,7 @@ Result auth_store_set(Supplied& in, const shell::CollectedArgs& args) {
 }
 
 Result auth_store_clear(Supplied& in, const shell::CollectedArgs&) {
-    if (auto allowed = ensure_local_window(in.window); !allowed) {
+    if (auto allowed = ensure_local_window(in.call); !allowed) {
         return std::unexpected(allowed.error());
     }
     run_session_command(in.call, [](session_store::CommandClock::time_point until) {
@@ -103,13 +102,13 @@ Result auth_store_clear(Supplied& in, const shell::CollectedArgs&) {
     return Json(nullptr);
 }
 
-template <std::expected<void, std::string> (*Fn)(framework::AppHandle&, const framework::Window&)>
+template <std::expected<void, std::string> (*Fn)(framework::AppHandle&, const framework::Invoke&)>
 Result window_command(Supplied& in, const shell::CollectedArgs&) {
-    return null_result(Fn(in.app, in.window));
+    return null_result(Fn(in.app, in.call));
 }
 
 Result main_ready(Supplied& in, const shell::CollectedArgs&) {
-    auto ready = main_window_ready(in.app, in.window);
+    auto ready = main_window_ready(in.app, in.call);
     if (!ready) {
         return std::unexpected(ready.error());
     }
@@ -118,7 +117,7 @@ Result main_ready(Supplied& in, const shell::CollectedArgs&) {
 
 Result open_detached(Supplied& in, const shell::CollectedArgs& args) {
     return null_result(
-        open_detached_window(in.app, in.window, args.string("label"), args.string("title"), args.string("hashRoute")));
+        open_detached_window(in.app, in.call, args.string("label"), args.string("title"), args.string("hashRoute")));
 }
 
 template <std::expected<void, std::string> (*Fn)(framework::AppHandle&)>
@@ -183,7 +182,7 @@ Result dispatch(framework::Invoke& call, const shell::CommandEntry& command) {
     if (!args) {
         return std::unexpected(args.error());
     }
-    Supplied supplied{call.app, *call.window, *manager, call};
+    Supplied supplied{call.app, *manager, call};
     return run(command.id, supplied, *args);
 }
 

@@ -1,6 +1,6 @@
 #include "desktop/guard.hpp"
 
-#include "framework/page_origin.hpp"
+#include "framework/window.hpp"
 
 namespace orvane::desktop {
 
@@ -14,9 +14,8 @@ std::expected<void, std::string> check_local_window(std::string_view label, cons
     return {};
 }
 
-std::expected<void, std::string> ensure_local_window(const framework::Window& window) {
-    const auto url = window.url();
-    return check_local_window(window.label(), url ? framework::classify_page_origin(*url) : framework::PageOrigin{});
+std::expected<void, std::string> ensure_local_window(const framework::Invoke& call) {
+    return check_local_window(call.window ? call.window->label() : std::string(), call.origin);
 }
 
 } // namespace orvane::desktop

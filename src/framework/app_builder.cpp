@@ -222,17 +222,18 @@ AppBuilder& AppBuilder::plugin(Plugin plugin) {
 }
 
 AppBuilder& AppBuilder::invoke_handler(InvokeHandler handler) {
-    impl_->handlers.app_command =
-        [handler = std::move(handler)](detail::Runtime& runtime, const std::shared_ptr<detail::WindowSlot>& caller,
-                                       RuntimeMessage message, const detail::Respond& respond) {
-            AppHandle app(&runtime);
-            Invoke invoke(message.cmd, message.bytes_payload ? Json() : std::move(message.payload),
-                          message.bytes_payload, std::make_shared<Window>(caller), app, respond);
-            const bool known = handler && handler(invoke);
-            if (!known && !invoke.answered()) {
-                invoke.reject("Command " + message.cmd + " not found");
-            }
-        };
+    impl_->handlers.app_command = [handler = std::move(handler)](detail::Runtime& runtime,
+                                                                 const std::shared_ptr<detail::WindowSlot>& caller,
+                                                                 const PageOrigin& origin, RuntimeMessage message,
+                                                                 const detail::Respond& respond) {
+        AppHandle app(&runtime);
+        Invoke invoke(message.cmd, message.bytes_payload ? Json() : std::move(message.payload), message.bytes_payload,
+                      std::make_shared<Window>(caller), app, respond, origin);
+        const bool known = handler && handler(invoke);
+        if (!known && !invoke.answered()) {
+            invoke.reject("Command " + message.cmd + " not found");
+        }
+    };
     return *this;
 }
 

@@ -75,7 +75,7 @@ void Runtime::route(PageBridge& bridge, const std::string& doc, RuntimeMessage& 
             respond(false, Json("Command " + message.cmd + " not found"));
             return;
         }
-        handlers_.app_command(*this, slot, std::move(message), respond);
+        handlers_.app_command(*this, slot, origin, std::move(message), respond);
     } catch (const std::exception& error) {
         // A command body must not take the event loop down with it.
         respond(false, Json(std::string("internal error: ") + error.what()));

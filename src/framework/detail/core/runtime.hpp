@@ -40,9 +40,10 @@ class PageBridge;
 
 // What the application gave, called through adapters of the public layer: the core makes no handle of its own.
 struct Handlers {
-    // A command of the application's own (no "plugin:" prefix) from the window `caller`, answered through `respond`.
-    // Without it, every such command is unknown.
-    std::function<void(Runtime&, const std::shared_ptr<WindowSlot>& caller, RuntimeMessage, const Respond& respond)>
+    // A command of the application's own (no "plugin:" prefix) from the window `caller`, whose page has `origin`,
+    // answered through `respond`. Without it, every such command is unknown.
+    std::function<void(Runtime&, const std::shared_ptr<WindowSlot>& caller, const PageOrigin& origin, RuntimeMessage,
+                       const Respond& respond)>
         app_command;
     std::function<void(const std::shared_ptr<WindowSlot>&, WindowEvent&)> window_event;
     // Call the page handlers a window was built with on that window.
