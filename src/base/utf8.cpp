@@ -68,6 +68,13 @@ bool is_valid_utf8(std::string_view text) {
     return true;
 }
 
+std::size_t utf8_char_start(std::string_view bytes, std::size_t at, std::size_t floor) {
+    while (at > floor && at < bytes.size() && (static_cast<unsigned char>(bytes[at]) & 0xC0) == 0x80) {
+        --at;
+    }
+    return at;
+}
+
 std::size_t encode_utf8(char32_t cp, char* out) {
     const auto put = [out](std::size_t i, char32_t bits) { out[i] = static_cast<char>(bits); };
     if (cp < 0x80) {
