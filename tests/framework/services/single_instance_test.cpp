@@ -108,9 +108,7 @@ TEST_F(SingleInstanceTest, AfterReleaseTheNextCopyBecomesPrimary) {
 TEST_F(SingleInstanceTest, StaleSocketOfACrashedCopyDoesNotBlockStartUp) {
     const QByteArray path = SingleInstance(app_id).socket_path().toLocal8Bit();
     const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, path.constData(), size_t(path.size()) + 1);
+    sockaddr_un address = address_of(path);
     ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     ::close(fd); // the file stays behind with nobody listening, as after a crash
     ASSERT_TRUE(QFileInfo::exists(QString::fromLocal8Bit(path)));
@@ -125,9 +123,7 @@ TEST_F(SingleInstanceTest, SocketOfAnotherUserIsNeitherUsedNorReplaced) {
     }
     const QByteArray path = SingleInstance(app_id).socket_path().toLocal8Bit();
     const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, path.constData(), size_t(path.size()) + 1);
+    sockaddr_un address = address_of(path);
     ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     ASSERT_EQ(::listen(fd, 4), 0);
     ASSERT_EQ(::chown(path.constData(), 65534, 65534), 0);
