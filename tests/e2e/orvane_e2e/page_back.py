@@ -8,16 +8,19 @@ from orvane_e2e.program import listen_script
 from orvane_e2e.testing import expect_equal, wait_until
 
 
-def end_renderer(program, shows):
-    """Crashes the renderer of the page of the window whose target `shows` matches, once its current document is
-    marked as the old one."""
-    page = program.app.devtools.page(shows, 30, "the window's page")
+def end_renderer_of(page):
+    """Crashes the renderer of `page`, once its current document is marked as the old one; lets go of the page."""
     page.evaluate("window.__before_end = 1; true")
     try:
         page.call("Page.crash", timeout=1)
     except Exception:  # noqa: BLE001 - the answer goes down with the renderer
         pass
     page.close()
+
+
+def end_renderer(program, shows):
+    """Crashes the renderer of the page of the window whose target `shows` matches."""
+    end_renderer_of(program.app.devtools.page(shows, 30, "the window's page"))
 
 
 def back(program, shows, timeout=30.0):
