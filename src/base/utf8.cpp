@@ -69,7 +69,7 @@ bool is_valid_utf8(std::string_view text) {
 }
 
 std::size_t utf8_char_start(std::string_view bytes, std::size_t at, std::size_t floor) {
-    while (at > floor && at < bytes.size() && (static_cast<unsigned char>(bytes[at]) & 0xC0) == 0x80) {
+    while (at > floor && at < bytes.size() && is_utf8_continuation(bytes[at])) {
         --at;
     }
     return at;

@@ -20,6 +20,10 @@ struct Utf8Char {
 // Decodes the character that starts at `pos`, which must be inside `bytes`.
 Utf8Char decode_utf8_at(std::string_view bytes, std::size_t pos);
 bool is_valid_utf8(std::string_view text);
+// Whether a byte continues a UTF-8 sequence rather than beginning one.
+constexpr bool is_utf8_continuation(char byte) {
+    return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
+}
 // Where the character that byte `at` falls in begins, looking back no further than `floor`: `at` itself when it
 // begins one (or is the end), else the nearest lead byte after `floor`, else `floor`. Cutting there keeps every
 // character whole on both sides.
