@@ -20,6 +20,16 @@ struct Utf8Char {
 // Decodes the character that starts at `pos`, which must be inside `bytes`.
 Utf8Char decode_utf8_at(std::string_view bytes, std::size_t pos);
 bool is_valid_utf8(std::string_view text);
+// Whether a byte continues a UTF-8 sequence rather than beginning one.
+constexpr bool is_utf8_continuation(char byte) {
+    return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
+}
+// Where the character that byte `at` falls in begins, looking back no further than `floor`: `at` itself when it
+// begins one (or is the end), else the nearest lead byte after `floor`, else `floor`. Cutting there keeps every
+// character whole on both sides.
+std::size_t utf8_char_start(std::string_view bytes, std::size_t at, std::size_t floor = 0);
+// Writes the UTF-8 form of a scalar value to `out`, which has room for four bytes; gives its length in bytes.
+std::size_t encode_utf8(char32_t code_point, char* out);
 // Appends the UTF-8 form of a scalar value.
 void append_utf8(std::string& out, char32_t code_point);
 

@@ -5,20 +5,12 @@
 namespace orvane::base {
 namespace {
 
-bool is_continuation(char byte) {
-    return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
-}
-
 // Bytes of the White_Space character that ends the text, or 0 when the text ends in anything else.
 std::size_t trailing_white_space(std::string_view text) {
     if (text.empty()) {
         return 0;
     }
-    std::size_t start = text.size() - 1;
-    const std::size_t stop = text.size() >= 4 ? text.size() - 4 : 0;
-    while (start > stop && is_continuation(text[start])) {
-        --start;
-    }
+    const std::size_t start = utf8_char_start(text, text.size() - 1, text.size() >= 4 ? text.size() - 4 : 0);
     const Utf8Char last = decode_utf8_at(text, start);
     return last.valid && start + last.length == text.size() && is_white_space(last.code) ? last.length : 0;
 }

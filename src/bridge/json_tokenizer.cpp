@@ -302,27 +302,7 @@ private:
             }
             code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
         }
-        const auto put = [&](std::size_t i, unsigned bits) { out[i] = static_cast<char>(bits); };
-        if (code < 0x80) {
-            put(0, code);
-            return 1;
-        }
-        if (code < 0x800) {
-            put(0, 0xC0 | (code >> 6));
-            put(1, 0x80 | (code & 0x3F));
-            return 2;
-        }
-        if (code < 0x10000) {
-            put(0, 0xE0 | (code >> 12));
-            put(1, 0x80 | ((code >> 6) & 0x3F));
-            put(2, 0x80 | (code & 0x3F));
-            return 3;
-        }
-        put(0, 0xF0 | (code >> 18));
-        put(1, 0x80 | ((code >> 12) & 0x3F));
-        put(2, 0x80 | ((code >> 6) & 0x3F));
-        put(3, 0x80 | (code & 0x3F));
-        return 4;
+        return base::encode_utf8(code, out);
     }
 
     // Hands the string on as runs of the text itself and the decoded escapes between them.

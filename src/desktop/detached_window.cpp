@@ -7,7 +7,7 @@
 
 namespace orvane::desktop {
 
-std::expected<void, std::string> open_detached_window(framework::AppHandle& app, const framework::Window& caller,
+std::expected<void, std::string> open_detached_window(framework::AppHandle& app, const framework::Invoke& call,
                                                       const std::string& label, const std::string& title,
                                                       const std::string& hash_route) {
     const auto window_label = shell::detached_window_label(label);
@@ -24,7 +24,7 @@ std::expected<void, std::string> open_detached_window(framework::AppHandle& app,
         return create_window(app, shell::console_detached_window_settings(window_label, title, console->url->href()));
     }
     const auto& local = std::get<shell::LocalDetachedRoute>(route);
-    if (auto allowed = ensure_local_window(caller); !allowed) {
+    if (auto allowed = ensure_local_window(call); !allowed) {
         return allowed;
     }
     if (!local.route) {

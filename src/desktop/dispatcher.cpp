@@ -13,7 +13,6 @@
 #include "shell/command_table.hpp"
 
 #include <expected>
-#include <map>
 
 namespace orvane::desktop {
 namespace {
@@ -24,12 +23,9 @@ using Result = std::expected<Json, std::string>;
 // What the framework supplies; collected before the JSON arguments.
 struct Supplied {
     framework::AppHandle& app;
-    const framework::Window& window;
     bridge::BridgeManager& manager;
     framework::Invoke& call;
 };
-
-using Body = Result (*)(Supplied&, const shell::CollectedArgs&);
 
 Result null_result(const std::expected<void, std::string>& outcome) {
     if (!outcome) {
@@ -44,11 +40,12 @@ Result status_result(const bridge::BridgeStatus& status) {
 }
 
 Result bridge_start(Supplied& in, const shell::CollectedArgs& args) {
-    if (auto allowed = ensure_local_window(in.window); !allowed) {
+    if (auto allowed = ensure_local_window(in.call); !allowed) {
         return std::unexpected(allowed.error());
     }
-    auto status = bridge::bridge_start(bridge_event_sink(in.app), in.manager, args.string(0), args.string(1),
-                                       args.string(2), args.string_list(3));
+    auto status =
+        bridge::bridge_start(bridge_event_sink(in.app), in.manager, args.string("baseUrl"), args.string("tunnelId"),
+                             args.string("connectorToken"), args.string_list("allowedTargets"));
     if (!status) {
         return std::unexpected(status.error());
     }
@@ -56,14 +53,14 @@ Result bridge_start(Supplied& in, const shell::CollectedArgs& args) {
 }
 
 Result bridge_stop(Supplied& in, const shell::CollectedArgs&) {
-    if (auto allowed = ensure_local_window(in.window); !allowed) {
+    if (auto allowed = ensure_local_window(in.call); !allowed) {
         return std::unexpected(allowed.error());
     }
     return status_result(bridge::bridge_stop(bridge_event_sink(in.app), in.manager));
 }
 
 Result bridge_status(Supplied& in, const shell::CollectedArgs&) {
-    if (auto allowed = ensure_local_window(in.window); !allowed) {
+    if (auto allowed = ensure_local_window(in.call); !allowed) {
         return std::unexpected(allowed.error());
     }
     return status_result(bridge::bridge_status(in.manager));
@@ -72,7 +69,7 @@ Result bridge_status(Supplied& in, const shell::CollectedArgs&) {
 // The store commands run on the store's own thread and answer the page when they end; what these bodies return
 // is not used once run_session_command has taken the call.
 Result auth_store_get(Supplied& in, const shell::CollectedArgs&) {
-    if (auto allowed = ensure_local_window(in.window); !allowed) {
+    if (auto allowed = ensure_local_window(in.call); !allowed) {
         return std::unexpected(allowed.error());
     }
     run_session_command(in.call, [](session_store::CommandClock::time_point until) -> Result {
@@ -86,17 +83,17 @@ Result auth_store_get(Supplied& in, const shell::CollectedArgs&) {
 }
 
 Result auth_store_set(Supplied& in, const shell::CollectedArgs& args) {
-    if (auto allowed = ensure_local_window(in.window); !allowed) {
+    if (auto allowed = ensure_local_window(in.call); !allowed) {
         return std::unexpected(allowed.error());
     }
-    run_session_command(in.call, [value = args.string(0)](session_store::CommandClock::time_point until) {
+    run_session_command(in.call, [value = args.string("value")](session_store::CommandClock::time_point until) {
         return null_result(session_store::auth_store_set(until, value));
     });
     return Json(nullptr);
 }
 
 Result auth_store_clear(Supplied& in, const shell::CollectedArgs&) {
-    if (auto allowed = ensure_local_window(in.window); !allowed) {
+    if (auto allowed = ensure_local_window(in.call); !allowed) {
         return std::unexpected(allowed.error());
     }
     run_session_command(in.call, [](session_store::CommandClock::time_point until) {
@@ -105,13 +102,13 @@ Result auth_store_clear(Supplied& in, const shell::CollectedArgs&) {
     return Json(nullptr);
 }
 
-template <std::expected<void, std::string> (*Fn)(framework::AppHandle&, const framework::Window&)>
+template <std::expected<void, std::string> (*Fn)(framework::AppHandle&, const framework::Invoke&)>
 Result window_command(Supplied& in, const shell::CollectedArgs&) {
-    return null_result(Fn(in.app, in.window));
+    return null_result(Fn(in.app, in.call));
 }
 
 Result main_ready(Supplied& in, const shell::CollectedArgs&) {
-    auto ready = main_window_ready(in.app, in.window);
+    auto ready = main_window_ready(in.app, in.call);
     if (!ready) {
         return std::unexpected(ready.error());
     }
@@ -119,12 +116,8 @@ Result main_ready(Supplied& in, const shell::CollectedArgs&) {
 }
 
 Result open_detached(Supplied& in, const shell::CollectedArgs& args) {
-    return null_result(open_detached_window(in.app, in.window, args.string(0), args.string(1), args.string(2)));
-}
-
-template <std::expected<void, std::string> (*Fn)(framework::AppHandle&, const std::string&)>
-Result string_command(Supplied& in, const shell::CollectedArgs& args) {
-    return null_result(Fn(in.app, args.string(0)));
+    return null_result(
+        open_detached_window(in.app, in.call, args.string("label"), args.string("title"), args.string("hashRoute")));
 }
 
 template <std::expected<void, std::string> (*Fn)(framework::AppHandle&)>
@@ -132,28 +125,48 @@ Result app_command(Supplied& in, const shell::CollectedArgs&) {
     return null_result(Fn(in.app));
 }
 
-const std::map<std::string_view, Body>& bodies() {
-    static const std::map<std::string_view, Body> table{
-        {"bridge_start", bridge_start},
-        {"bridge_stop", bridge_stop},
-        {"bridge_status", bridge_status},
-        {"auth_store_get", auth_store_get},
-        {"auth_store_set", auth_store_set},
-        {"auth_store_clear", auth_store_clear},
-        {"reveal_main_window", window_command<reveal_main_window>},
-        {"retry_main_window", window_command<retry_main_window>},
-        {"relaunch_app", window_command<relaunch_app>},
-        {"main_window_ready", main_ready},
-        {"open_detached_window", open_detached},
-        {"open_console_route", string_command<open_console_route>},
-        {"dispatch_spotlight_goal", string_command<dispatch_spotlight_goal>},
-        {"toggle_spotlight_window", app_command<toggle_spotlight_window>},
-        {"hide_spotlight_window", app_command<hide_spotlight_window>},
-        {"toggle_moxen_floating_window", app_command<toggle_moxen_floating_window>},
-        {"open_bridge_window", app_command<open_bridge_window>},
-        {"update_tray_status", string_command<update_tray_status>},
-    };
-    return table;
+Result run(shell::AppCommand command, Supplied& in, const shell::CollectedArgs& args) {
+    using enum shell::AppCommand;
+    // Without a default, the compiler names any command of the table that has no body here.
+    switch (command) {
+    case BridgeStart:
+        return bridge_start(in, args);
+    case BridgeStop:
+        return bridge_stop(in, args);
+    case BridgeStatus:
+        return bridge_status(in, args);
+    case AuthStoreGet:
+        return auth_store_get(in, args);
+    case AuthStoreSet:
+        return auth_store_set(in, args);
+    case AuthStoreClear:
+        return auth_store_clear(in, args);
+    case RevealMainWindow:
+        return window_command<reveal_main_window>(in, args);
+    case RetryMainWindow:
+        return window_command<retry_main_window>(in, args);
+    case RelaunchApp:
+        return window_command<relaunch_app>(in, args);
+    case MainWindowReady:
+        return main_ready(in, args);
+    case OpenDetachedWindow:
+        return open_detached(in, args);
+    case OpenConsoleRoute:
+        return null_result(open_console_route(in.app, args.string("route")));
+    case DispatchSpotlightGoal:
+        return null_result(dispatch_spotlight_goal(in.app, args.string("goal")));
+    case ToggleSpotlightWindow:
+        return app_command<toggle_spotlight_window>(in, args);
+    case HideSpotlightWindow:
+        return app_command<hide_spotlight_window>(in, args);
+    case ToggleMoxenFloatingWindow:
+        return app_command<toggle_moxen_floating_window>(in, args);
+    case OpenBridgeWindow:
+        return app_command<open_bridge_window>(in, args);
+    case UpdateTrayStatus:
+        return null_result(update_tray_status(in.app, args.string("tooltip")));
+    }
+    return std::unexpected("command " + in.call.command + " has no body");
 }
 
 Result dispatch(framework::Invoke& call, const shell::CommandEntry& command) {
@@ -169,8 +182,8 @@ Result dispatch(framework::Invoke& call, const shell::CommandEntry& command) {
     if (!args) {
         return std::unexpected(args.error());
     }
-    Supplied supplied{call.app, *call.window, *manager, call};
-    return bodies().at(command.name)(supplied, *args);
+    Supplied supplied{call.app, *manager, call};
+    return run(command.id, supplied, *args);
 }
 
 } // namespace

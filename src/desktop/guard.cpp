@@ -1,14 +1,21 @@
 #include "desktop/guard.hpp"
 
-#include "shell/local_origin.hpp"
+#include "framework/window.hpp"
 
 namespace orvane::desktop {
 
-std::expected<void, std::string> ensure_local_window(const framework::Window& window) {
-    if (!shell::is_admitted_window_label(window.label())) {
-        return shell::check_local_window(window.label(), std::string());
+std::expected<void, std::string> check_local_window(std::string_view label, const framework::PageOrigin& origin) {
+    if (label != "spotlight" && label != "splash" && label != "bridge") {
+        return std::unexpected(std::string("Command is restricted to local desktop windows"));
     }
-    return shell::check_local_window(window.label(), window.url());
+    if (origin.kind != framework::PageOrigin::Kind::Local) {
+        return std::unexpected(std::string("Command is restricted to local desktop origin"));
+    }
+    return {};
+}
+
+std::expected<void, std::string> ensure_local_window(const framework::Invoke& call) {
+    return check_local_window(call.window ? call.window->label() : std::string(), call.origin);
 }
 
 } // namespace orvane::desktop

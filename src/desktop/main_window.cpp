@@ -25,8 +25,8 @@ void show_main_window(framework::AppHandle& app) {
     }
 }
 
-std::expected<bool, std::string> main_window_ready(framework::AppHandle& app, const framework::Window& caller) {
-    if (auto allowed = ensure_local_window(caller); !allowed) {
+std::expected<bool, std::string> main_window_ready(framework::AppHandle& app, const framework::Invoke& call) {
+    if (auto allowed = ensure_local_window(call); !allowed) {
         return std::unexpected(allowed.error());
     }
     const auto state = app.state<MainLoadState>();
@@ -41,8 +41,8 @@ std::expected<void, std::string> navigate_main(framework::Window& main, const st
                                                 : shell::navigation_script_replace(href));
 }
 
-std::expected<void, std::string> reveal_main_window(framework::AppHandle& app, const framework::Window& caller) {
-    if (auto allowed = ensure_local_window(caller); !allowed) {
+std::expected<void, std::string> reveal_main_window(framework::AppHandle& app, const framework::Invoke& call) {
+    if (auto allowed = ensure_local_window(call); !allowed) {
         return allowed;
     }
     const auto splash = app.get_window("splash");
@@ -65,8 +65,8 @@ std::expected<void, std::string> reveal_main_window(framework::AppHandle& app, c
     return {};
 }
 
-std::expected<void, std::string> retry_main_window(framework::AppHandle& app, const framework::Window& caller) {
-    if (auto allowed = ensure_local_window(caller); !allowed) {
+std::expected<void, std::string> retry_main_window(framework::AppHandle& app, const framework::Invoke& call) {
+    if (auto allowed = ensure_local_window(call); !allowed) {
         return allowed;
     }
     if (const auto main = app.get_window("main")) {
@@ -75,8 +75,8 @@ std::expected<void, std::string> retry_main_window(framework::AppHandle& app, co
     return {};
 }
 
-std::expected<void, std::string> relaunch_app(framework::AppHandle& app, const framework::Window& caller) {
-    if (auto allowed = ensure_local_window(caller); !allowed) {
+std::expected<void, std::string> relaunch_app(framework::AppHandle& app, const framework::Invoke& call) {
+    if (auto allowed = ensure_local_window(call); !allowed) {
         return allowed;
     }
     app.restart();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/app_handle.hpp"
+#include "framework/invoke.hpp"
 
 #include <expected>
 #include <string>
@@ -17,7 +18,7 @@ struct MainLoadState {
 };
 
 // For the splash page: true once "main" has finished a page load (successful or not).
-std::expected<bool, std::string> main_window_ready(framework::AppHandle& app, const framework::Window& caller);
+std::expected<bool, std::string> main_window_ready(framework::AppHandle& app, const framework::Invoke& call);
 
 enum class Navigation { Assign, Replace };
 
@@ -26,9 +27,9 @@ enum class Navigation { Assign, Replace };
 // the address is then loaded natively instead, replacing the pending load, so the latest request wins.
 std::expected<void, std::string> navigate_main(framework::Window& main, const std::string& href, Navigation form);
 
-std::expected<void, std::string> reveal_main_window(framework::AppHandle& app, const framework::Window& caller);
-std::expected<void, std::string> retry_main_window(framework::AppHandle& app, const framework::Window& caller);
+std::expected<void, std::string> reveal_main_window(framework::AppHandle& app, const framework::Invoke& call);
+std::expected<void, std::string> retry_main_window(framework::AppHandle& app, const framework::Invoke& call);
 // Returns only when the guard refuses; otherwise the process restarts.
-std::expected<void, std::string> relaunch_app(framework::AppHandle& app, const framework::Window& caller);
+std::expected<void, std::string> relaunch_app(framework::AppHandle& app, const framework::Invoke& call);
 
 } // namespace orvane::desktop

@@ -129,15 +129,6 @@ void adapt_window_handlers(detail::Handlers& handlers) {
     };
 }
 
-// While it lives, AppHandle::emit() reaches the runtime; it goes first of all, so threads that outlive the event
-// loop (the bridge daemon) stop reaching the runtime before it goes.
-struct LiveRuntime {
-    explicit LiveRuntime(detail::Runtime* runtime) { AppHandle::set_live(runtime); }
-    ~LiveRuntime() { AppHandle::set_live(nullptr); }
-    LiveRuntime(const LiveRuntime&) = delete;
-    LiveRuntime& operator=(const LiveRuntime&) = delete;
-};
-
 std::expected<int, std::string> run_event_loop(AppContext context, detail::Handlers handlers, SetupHandler setup,
                                                ProcessArgs& args, std::unique_ptr<services::SingleInstance> instance,
                                                PlatformFailure on_failure, bool& restart) {
@@ -156,7 +147,6 @@ std::expected<int, std::string> run_event_loop(AppContext context, detail::Handl
     handlers.commands = detail::framework_commands();
     adapt_window_handlers(handlers);
     auto runtime = std::make_unique<detail::Runtime>(std::move(context), std::move(handlers), args.list);
-    std::optional<LiveRuntime> live(std::in_place, runtime.get());
     if (instance) {
         // The single-instance service starts from the name it already holds.
         runtime->facility_state<services::SingleInstance>([&instance] { return std::move(instance); });
@@ -191,7 +181,6 @@ std::expected<int, std::string> run_event_loop(AppContext context, detail::Handl
     quit_signals.reset();
     // A quit signal during a restart ends the program: the user, or the session that is ending, asked for that.
     restart = runtime->restart_requested() && !services::QuitSignals::received();
-    live.reset();
     runtime.reset();
     return code;
 }
@@ -222,17 +211,18 @@ AppBuilder& AppBuilder::plugin(Plugin plugin) {
 }
 
 AppBuilder& AppBuilder::invoke_handler(InvokeHandler handler) {
-    impl_->handlers.app_command =
-        [handler = std::move(handler)](detail::Runtime& runtime, const std::shared_ptr<detail::WindowSlot>& caller,
-                                       RuntimeMessage message, const detail::Respond& respond) {
-            AppHandle app(&runtime);
-            Invoke invoke(message.cmd, message.bytes_payload ? Json() : std::move(message.payload),
-                          message.bytes_payload, std::make_shared<Window>(caller), app, respond);
-            const bool known = handler && handler(invoke);
-            if (!known && !invoke.answered()) {
-                invoke.reject("Command " + message.cmd + " not found");
-            }
-        };
+    impl_->handlers.app_command = [handler = std::move(handler)](detail::Runtime& runtime,
+                                                                 const std::shared_ptr<detail::WindowSlot>& caller,
+                                                                 const PageOrigin& origin, RuntimeMessage message,
+                                                                 const detail::Respond& respond) {
+        AppHandle app(&runtime);
+        Invoke invoke(message.cmd, message.bytes_payload ? Json() : std::move(message.payload), message.bytes_payload,
+                      std::make_shared<Window>(caller), app, respond, origin);
+        const bool known = handler && handler(invoke);
+        if (!known && !invoke.answered()) {
+            invoke.reject("Command " + message.cmd + " not found");
+        }
+    };
     return *this;
 }
 

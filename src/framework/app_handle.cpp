@@ -6,23 +6,10 @@
 #include "framework/services/deep_link.hpp"
 #include "framework/services/global_shortcuts.hpp"
 
-#include <mutex>
-
 namespace orvane::framework {
 
-namespace {
-
-// emit() may come from worker threads that outlive the event loop (the bridge daemon is never told to
-// stop); they must find out that the runtime is gone instead of touching it.
-std::mutex live_mutex;
-detail::Runtime* live_runtime = nullptr;
-
-} // namespace
-
-void AppHandle::set_live(detail::Runtime* runtime) {
-    std::lock_guard lock(live_mutex);
-    live_runtime = runtime;
-}
+AppHandle::AppHandle(detail::Runtime* runtime)
+    : runtime_(runtime), posts_(runtime != nullptr ? runtime->posts() : nullptr) {}
 
 std::shared_ptr<Window> AppHandle::get_window(const std::string& label) const {
     const auto slot = runtime_->find_window(label);
@@ -48,20 +35,22 @@ std::expected<std::shared_ptr<Window>, std::string> AppHandle::build_window(Wind
 }
 
 void AppHandle::emit(const std::string& event, Json payload) {
-    post_if_live(event, std::move(payload), std::nullopt);
+    post_emit(event, std::move(payload), std::nullopt);
 }
 
 void AppHandle::emit_to(const std::string& window_label, const std::string& event, Json payload) {
-    post_if_live(event, std::move(payload), window_label);
+    post_emit(event, std::move(payload), window_label);
 }
 
-void AppHandle::post_if_live(const std::string& event, Json payload, std::optional<std::string> target) const {
-    // Held while posting: the runtime clears itself under this lock before it goes, so it cannot vanish mid-post.
-    std::lock_guard lock(live_mutex);
-    if (live_runtime != runtime_ || runtime_ == nullptr) {
-        return;
+void AppHandle::post_emit(const std::string& event, Json payload, std::optional<std::string> target) const {
+    // emit() may come from worker threads that outlive the event loop (the bridge daemon is never told to stop):
+    // the runtime is touched only on the event-loop thread, and only while its way in is open.
+    if (posts_) {
+        posts_->post([runtime = runtime_, event, payload = std::make_shared<Json>(std::move(payload)),
+                      target = std::move(target)]() mutable {
+            runtime->deliver_emit(event, std::move(*payload), detail::Audience{target, std::nullopt});
+        });
     }
-    runtime_->post_emit(event, std::move(payload), detail::Audience{std::move(target), std::nullopt});
 }
 
 std::uint64_t AppHandle::listen(const std::string& event, std::function<void(const Json&)> handler) {

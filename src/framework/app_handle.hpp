@@ -26,20 +26,21 @@
 namespace orvane::framework {
 
 namespace detail {
+class LoopPost;
 class Runtime;
-}
+} // namespace detail
 
 // A cheap, copyable handle to the running application. Use it on the event-loop thread,
 // except emit(), which any thread may call.
 class AppHandle {
 public:
-    explicit AppHandle(detail::Runtime* runtime) : runtime_(runtime) {}
+    explicit AppHandle(detail::Runtime* runtime);
 
     std::shared_ptr<Window> get_window(const std::string& label) const;
     std::vector<std::shared_ptr<Window>> windows() const;
     std::expected<std::shared_ptr<Window>, std::string> build_window(WindowConfig config);
 
-    // Thread-safe; deliveries keep the order of the calls. Dropped once the runtime is gone (see set_live).
+    // Thread-safe; deliveries keep the order of the calls. Dropped once the runtime has shut down.
     void emit(const std::string& event, Json payload);
     void emit_to(const std::string& window_label, const std::string& event, Json payload);
     // Native listener for events from pages and from emit(); returns an id for unlisten().
@@ -63,13 +64,13 @@ public:
     DeepLink& deep_link();
     const AppContext& config() const;
 
-    // The runtime that emit() may post to; null once it is gone.
-    static void set_live(detail::Runtime* runtime);
 
 private:
     std::shared_ptr<void> state_any(std::type_index type) const;
-    void post_if_live(const std::string& event, Json payload, std::optional<std::string> target) const;
+    void post_emit(const std::string& event, Json payload, std::optional<std::string> target) const;
     detail::Runtime* runtime_;
+    // The runtime's way in from other threads, which emit() takes so that it never touches a runtime that has gone.
+    std::shared_ptr<detail::LoopPost> posts_;
 };
 
 } // namespace orvane::framework

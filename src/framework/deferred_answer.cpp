@@ -1,42 +1,41 @@
 #include "framework/deferred_answer.hpp"
 
+#include "framework/detail/core/loop_post.hpp"
+
 #include <QCoreApplication>
-#include <QMetaObject>
-#include <QObject>
 #include <atomic>
 #include <mutex>
 
 namespace orvane::framework {
 namespace {
 
-// Answers are queued to this object, which lives on the event-loop thread and dies with the application; the
-// pointer is cleared under the mutex as it goes, so a late answer from a worker finds nothing to post to.
-std::mutex receiver_mutex;
-QObject* receiver = nullptr;
+// Answers go to the event-loop thread of the application they were asked in, and not at all once it has gone.
+std::mutex answers_mutex;
+std::shared_ptr<detail::LoopPost> answers;
 
-QObject* ensure_receiver() {
-    std::lock_guard lock(receiver_mutex);
-    if (receiver == nullptr && QCoreApplication::instance() != nullptr) {
-        receiver = new QObject(QCoreApplication::instance());
-        QObject::connect(receiver, &QObject::destroyed, [] {
-            std::lock_guard gone(receiver_mutex);
-            receiver = nullptr;
-        });
+std::shared_ptr<detail::LoopPost> answer_post() {
+    std::lock_guard lock(answers_mutex);
+    QCoreApplication* application = QCoreApplication::instance();
+    if (application == nullptr) {
+        return nullptr;
     }
-    return receiver;
+    if (!answers || !answers->open()) {
+        answers = std::make_shared<detail::LoopPost>(application);
+    }
+    return answers;
 }
 
 } // namespace
 
 struct DeferredAnswer::State {
     Invoke::Responder responder;
-    bool direct = false; // no application: nothing to hand over to, answer where given
+    std::shared_ptr<detail::LoopPost> post; // none without an application: nothing to hand over to, answer where given
     std::atomic<bool> given = false;
 };
 
 DeferredAnswer::DeferredAnswer(Invoke& call) : state_(std::make_shared<State>()) {
     state_->responder = call.take_responder();
-    state_->direct = ensure_receiver() == nullptr;
+    state_->post = answer_post();
 }
 
 void DeferredAnswer::resolve(Json value) const {
@@ -51,16 +50,11 @@ void DeferredAnswer::give(bool ok, Json value) const {
     if (state_->given.exchange(true) || !state_->responder) {
         return;
     }
-    if (state_->direct) {
+    if (!state_->post) {
         state_->responder(ok, std::move(value));
         return;
     }
-    std::lock_guard lock(receiver_mutex);
-    if (receiver != nullptr) {
-        QMetaObject::invokeMethod(
-            receiver, [state = state_, ok, value = std::move(value)] { state->responder(ok, value); },
-            Qt::QueuedConnection);
-    }
+    state_->post->post([state = state_, ok, value = std::move(value)] { state->responder(ok, value); });
 }
 
 } // namespace orvane::framework

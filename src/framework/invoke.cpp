@@ -5,9 +5,9 @@
 namespace orvane::framework {
 
 Invoke::Invoke(std::string command, Json args, bool bytes_payload, std::shared_ptr<Window> window, AppHandle& app,
-               Responder responder)
+               Responder responder, PageOrigin origin)
     : command(std::move(command)), args(std::move(args)), bytes_payload(bytes_payload), window(std::move(window)),
-      app(app), responder_(std::move(responder)) {}
+      app(app), origin(std::move(origin)), responder_(std::move(responder)) {}
 
 void Invoke::resolve(Json value) {
     if (answered_) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/app_context.hpp"
 #include "framework/json.hpp"
 
 #include <functional>
@@ -17,13 +18,15 @@ public:
     using Responder = std::function<void(bool ok, Json value)>;
 
     Invoke(std::string command, Json args, bool bytes_payload, std::shared_ptr<Window> window, AppHandle& app,
-           Responder responder);
+           Responder responder, PageOrigin origin = {});
 
     const std::string command;
     const Json args;          // the arguments object (null when the payload was raw bytes)
     const bool bytes_payload; // the call carried raw bytes instead of a JSON object
     const std::shared_ptr<Window> window;
     AppHandle& app;
+    // The calling page's origin, as the framework judged it when the call came in (remote unless it said otherwise).
+    const PageOrigin origin;
 
     void resolve(Json value);
     void reject(std::string error);

@@ -1,6 +1,7 @@
 #include "launcher/hand_over.hpp"
 
 #include "base/file_write.hpp"
+#include "launcher/descriptor.hpp"
 
 #include <cerrno>
 #include <cstring>
@@ -34,23 +35,6 @@ bool busy(int error) {
     return error == EAGAIN || error == EWOULDBLOCK;
 }
 
-class Socket {
-public:
-    Socket() : fd_(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)) {}
-    ~Socket() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    Socket(const Socket&) = delete;
-    Socket& operator=(const Socket&) = delete;
-
-    int fd() const { return fd_; }
-
-private:
-    int fd_;
-};
-
 } // namespace
 
 bool peer_is_same_user(int fd) {
@@ -68,7 +52,7 @@ HandOver hand_over(const SocketPlace& place, const std::string& message) {
         return HandOver::NoRunningCopy;
     }
     std::memcpy(address.sun_path, path.data(), path.size());
-    const Socket socket;
+    const Descriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
     if (socket.fd() < 0) {
         return HandOver::NoRunningCopy;
     }

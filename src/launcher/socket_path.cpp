@@ -1,5 +1,7 @@
 #include "launcher/socket_path.hpp"
 
+#include "launcher/descriptor.hpp"
+
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -47,23 +49,6 @@ std::string without_trailing_slashes(std::string path) {
 std::string joined(const std::string& folder, const std::string& name) {
     return folder == "/" ? folder + name : folder + '/' + name;
 }
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-
-    int fd() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 } // namespace
 

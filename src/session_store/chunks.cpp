@@ -1,20 +1,15 @@
 #include "session_store/chunks.hpp"
 
+#include "base/utf8.hpp"
+
 #include <charconv>
 
 namespace orvane::session_store {
-namespace {
-
-bool is_continuation(char c) {
-    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
-}
-
-} // namespace
 
 std::size_t char_count(std::string_view utf8) {
     std::size_t n = 0;
     for (char c : utf8)
-        n += is_continuation(c) ? 0 : 1;
+        n += base::is_utf8_continuation(c) ? 0 : 1;
     return n;
 }
 
@@ -23,7 +18,7 @@ std::vector<std::string> split_chunks(std::string_view utf8) {
     std::size_t start = 0;
     std::size_t chars = 0;
     for (std::size_t i = 0; i <= utf8.size(); ++i) {
-        const bool boundary = i == utf8.size() || !is_continuation(utf8[i]);
+        const bool boundary = i == utf8.size() || !base::is_utf8_continuation(utf8[i]);
         if (!boundary)
             continue;
         if (chars == chunk_chars || (i == utf8.size() && i > start)) {

@@ -1,5 +1,6 @@
 #include "session_store/secret_service_store.hpp"
 
+#include "session_store/bus_calls.hpp"
 #include "session_store/deadline_watch.hpp"
 #include "session_store/session_file.hpp"
 #include "session_store/unlock_prompt.hpp"
@@ -41,13 +42,6 @@ const SecretSchema* schema() {
                                    nullptr,
                                    nullptr};
     return &s;
-}
-
-std::string take_error(GError* error, const char* fallback) {
-    std::string text = error && error->message ? error->message : fallback;
-    if (error)
-        g_error_free(error);
-    return text;
 }
 
 // The unique bus name of the service instance libsecret's shared proxy was made for.
@@ -447,20 +441,6 @@ bool session_bus_address_known() {
     return runtime && *runtime && std::filesystem::is_socket(std::filesystem::path(runtime) / "bus", ec);
 }
 
-std::expected<bool, std::string> bus_call_bool(GDBusConnection* bus, const char* method) {
-    GError* error = nullptr;
-    GVariant* reply =
-        g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                                    method, g_variant_new("(s)", secrets_name), G_VARIANT_TYPE("(b)"),
-                                    G_DBUS_CALL_FLAGS_NONE, probe_timeout_ms, nullptr, &error);
-    if (!reply)
-        return std::unexpected(take_error(error, "D-Bus call failed"));
-    gboolean result = FALSE;
-    g_variant_get(reply, "(b)", &result);
-    g_variant_unref(reply);
-    return result != FALSE;
-}
-
 bool is_activatable(GDBusConnection* bus) {
     GError* error = nullptr;
     GVariant* reply = g_dbus_connection_call_sync(
@@ -510,7 +490,7 @@ std::expected<void, std::string> probe_secret_service() {
         return std::unexpected(missing + " (" + take_error(error, "no D-Bus session bus") + ")");
     // GLib's shared session connection would otherwise end the whole program when the bus goes away.
     g_dbus_connection_set_exit_on_close(bus, FALSE);
-    auto owned = bus_call_bool(bus, "NameHasOwner");
+    auto owned = name_has_owner(bus, secrets_name, probe_timeout_ms);
     const bool usable = (owned && *owned) || (owned && is_activatable(bus));
     g_object_unref(bus);
     if (!owned)

@@ -1,5 +1,7 @@
 #include "session_store/unlock_prompt.hpp"
 
+#include "session_store/bus_calls.hpp"
+
 #include <algorithm>
 #include <gio/gio.h>
 #include <optional>
@@ -9,28 +11,6 @@ namespace orvane::session_store {
 namespace {
 
 constexpr const char* prompt_interface = "org.freedesktop.Secret.Prompt";
-
-std::string take_error(GError* error, const char* fallback) {
-    std::string text = error && error->message ? error->message : fallback;
-    if (error)
-        g_error_free(error);
-    return text;
-}
-
-std::expected<bool, std::string> name_has_owner(GDBusConnection* bus, const std::string& name,
-                                                std::chrono::milliseconds deadline) {
-    GError* error = nullptr;
-    GVariant* reply =
-        g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                                    "NameHasOwner", g_variant_new("(s)", name.c_str()), G_VARIANT_TYPE("(b)"),
-                                    G_DBUS_CALL_FLAGS_NONE, dbus_timeout_ms(deadline), nullptr, &error);
-    if (!reply)
-        return std::unexpected(take_error(error, "D-Bus call failed"));
-    gboolean owned = FALSE;
-    g_variant_get(reply, "(b)", &owned);
-    g_variant_unref(reply);
-    return owned != FALSE;
-}
 
 // What became of one unlock prompt. Everything here runs on the command's thread, in a main context of its own.
 struct PromptWait {
@@ -104,10 +84,6 @@ void iterate_at_most(GMainContext* context, guint ms) {
 
 } // namespace
 
-int dbus_timeout_ms(std::chrono::milliseconds limit) {
-    return static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(limit.count(), 1, G_MAXINT));
-}
-
 PromptOutcome run_unlock_prompt(GDBusConnection* bus, const std::string& owner, const std::string& prompt_path,
                                 std::chrono::milliseconds call_deadline, std::chrono::milliseconds prompt_deadline) {
     GMainContext* context = g_main_context_new();
@@ -125,7 +101,7 @@ PromptOutcome run_unlock_prompt(GDBusConnection* bus, const std::string& owner, 
         G_DBUS_SIGNAL_FLAGS_NONE, on_owner_changed, &wait, on_released);
 
     // The watch is in place; an instance that left before it was cannot be seen leaving, so look once.
-    if (auto present = name_has_owner(bus, owner, call_deadline); !present || !*present)
+    if (auto present = name_has_owner(bus, owner, dbus_timeout_ms(call_deadline)); !present || !*present)
         wait.settle(std::unexpected(std::string("Secret Service went away")), true);
 
     GCancellable* cancel_call = g_cancellable_new();

@@ -21,7 +21,4 @@ struct PromptOutcome {
 PromptOutcome run_unlock_prompt(GDBusConnection* bus, const std::string& owner, const std::string& prompt_path,
                                 std::chrono::milliseconds call_deadline, std::chrono::milliseconds prompt_deadline);
 
-// A deadline as a GDBus time-out in milliseconds.
-int dbus_timeout_ms(std::chrono::milliseconds limit);
-
 } // namespace orvane::session_store

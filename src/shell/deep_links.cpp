@@ -1,6 +1,8 @@
 #include "shell/deep_links.hpp"
 
+#include "base/scheme_link.hpp"
 #include "shell/hosts.hpp"
+#include "shell/plugin_config.hpp"
 #include "shell/text.hpp"
 #include "url/form_urlencoded.hpp"
 
@@ -115,7 +117,7 @@ LinkDecision decide(std::string_view text) {
 std::vector<std::string> filter_deep_link_args(const std::vector<std::string>& args) {
     std::vector<std::string> kept;
     for (const auto& arg : args) {
-        if (arg.starts_with("orvane://")) {
+        if (base::is_link_of(arg, deep_link_scheme)) {
             kept.push_back(arg);
         }
     }

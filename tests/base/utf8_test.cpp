@@ -68,4 +68,19 @@ TEST(Utf8, EncodingRoundTripsAtEveryLengthBoundary) {
     }
 }
 
+TEST(Utf8, CharacterStartBacksOffToTheLeadByteNoFurtherThanTheFloor) {
+    const std::string text = "a\u00e9\u20ac\U0001F600"; // 1, 2, 3 and 4 bytes: starts at 0, 1, 3 and 6
+    struct Case {
+        std::size_t at;
+        std::size_t floor;
+        std::size_t start;
+    };
+    for (const Case c : {Case{0, 0, 0}, Case{1, 0, 1}, Case{2, 0, 1}, Case{4, 0, 3}, Case{5, 0, 3}, Case{7, 0, 6},
+                         Case{9, 0, 6}, Case{10, 0, 10}, Case{5, 4, 4}, Case{2, 2, 2}}) {
+        EXPECT_EQ(orvane::base::utf8_char_start(text, c.at, c.floor), c.start) << c.at << " above " << c.floor;
+    }
+    // Stray continuation bytes have no lead byte to go back to.
+    EXPECT_EQ(orvane::base::utf8_char_start("\x80\x80\x80", 2), 0u);
+}
+
 } // namespace

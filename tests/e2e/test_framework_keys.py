@@ -5,12 +5,12 @@ does its job) and bad ones (an argument error, nothing changed)."""
 import json
 import os
 import re
-import struct
 import sys
-import zlib
 
 from orvane_e2e import x11
 from orvane_e2e.app import program_file
+from orvane_e2e.calls import ok
+from orvane_e2e.pictures import png
 from orvane_e2e.program import START_PATH, run_program_checks
 from orvane_e2e.testing import expect_equal, wait_until
 
@@ -18,24 +18,6 @@ IDENTIFIER = "app.veldaro.orvane.desktop"
 NOT_SUPPORTED = "is not supported by this program"
 # Builds made with ORVANE_DEVTOOLS let pages open their developer tools; others refuse.
 DEVTOOLS = os.environ.get("ORVANE_E2E_DEVTOOLS") == "1"
-
-
-def png(width, height, rgba):
-    """A PNG file of the given RGBA pixels (one tuple per pixel)."""
-    rows = b"".join(b"\0" + b"".join(bytes(rgba[y * width + x]) for x in range(width)) for y in range(height))
-
-    def chunk(kind, data):
-        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
-
-    header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
-    return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b"")
-
-
-def ok(page, command, args=None):
-    outcome, value = page.invoke(command, args)
-    if outcome != "ok":
-        raise AssertionError(f"{command} {args!r} failed: {value!r}")
-    return value
 
 
 def fails(page, command, args, expected):
@@ -85,16 +67,16 @@ def check_app_keys(program):
 
 def check_images_are_made_read_and_closed(program):
     pixels = [(255, 0, 0, 255), (0, 255, 0, 128), (0, 0, 255, 0)]
+    flat = [v for p in pixels for v in p]
     path = "/tmp/framework-keys-image.png"
     with open(path, "wb") as out:
-        out.write(png(3, 1, pixels))
-    flat = [v for p in pixels for v in p]
+        out.write(png(3, 1, bytes(flat)))
     rids = {}
     for label, page in pages(program):
         made = ok(page, "plugin:image|new", {"rgba": flat + flat, "width": 3, "height": 2})
         expect_equal(ok(page, "plugin:image|size", {"rid": made}), {"width": 3, "height": 2}, label)
         expect_equal(ok(page, "plugin:image|rgba", {"rid": made}), flat + flat, f"{label}: pixels back")
-        decoded = ok(page, "plugin:image|from_bytes", {"bytes": list(png(3, 1, pixels))})
+        decoded = ok(page, "plugin:image|from_bytes", {"bytes": list(png(3, 1, bytes(flat)))})
         expect_equal(ok(page, "plugin:image|rgba", {"rid": decoded}), flat, f"{label}: decoded PNG")
         if label == "main":
             # A remote page learns nothing of local files, as an image or by an icon.

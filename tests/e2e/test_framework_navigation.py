@@ -21,6 +21,7 @@ import urllib.parse
 
 from orvane_e2e import ui
 from orvane_e2e.app import CONSOLE_ORIGIN
+from orvane_e2e.calls import ok
 from orvane_e2e.program import START_PATH, run_program_checks
 from orvane_e2e.standin import Response
 from orvane_e2e.testing import expect_equal, wait_until
@@ -46,13 +47,6 @@ def opened():
             return lines.read().splitlines()
     except FileNotFoundError:
         return []
-
-
-def ok(page, command, args=None):
-    outcome, value = page.invoke(command, args)
-    if outcome != "ok":
-        raise AssertionError(f"{command} {args!r} failed: {value!r}")
-    return value
 
 
 def acl(command):

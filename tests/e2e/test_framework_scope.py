@@ -6,41 +6,16 @@ answers over the bound, the program's own events from a console page, a console 
 tray id, the two orders of a failing reveal, the per-page limits and their release when the page goes."""
 
 import os
-import struct
 import sys
-import zlib
 
 from orvane_e2e import x11
+from orvane_e2e.calls import ok, refused
+from orvane_e2e.pictures import claiming_png, png
 from orvane_e2e.program import START_PATH, listen_script, run_program_checks
 from orvane_e2e.testing import expect_equal, wait_until
 
 OUT_OF_GROUP = "is not in this page's window group"
 DEVTOOLS = os.environ.get("ORVANE_E2E_DEVTOOLS") == "1"
-
-
-def png(width, height, rows=None):
-    """A PNG of the declared size; `rows` (raw scanlines) may be left out, so the file is small and claims a lot."""
-
-    def chunk(kind, data):
-        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
-
-    header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
-    data = zlib.compress(rows if rows is not None else b"\0" * 64)
-    return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", data) + chunk(b"IEND", b"")
-
-
-def ok(page, command, args=None):
-    outcome, value = page.invoke(command, args)
-    if outcome != "ok":
-        raise AssertionError(f"{command} {args!r} failed: {value!r}")
-    return value
-
-
-def refused(page, command, args, expected):
-    outcome, value = page.invoke(command, args)
-    assert outcome == "error" and isinstance(value, str) and expected in value, \
-        f"{command} {args!r}: {outcome} {value!r}, expected a refusal with {expected!r}"
-    return value
 
 
 class Side:
@@ -184,7 +159,7 @@ def check_lists_show_only_the_group(program):
 
 
 def check_images_declaring_too_large_a_size_are_refused_before_decoding(program):
-    huge = list(png(20000, 20000))
+    huge = list(claiming_png(20000, 20000))
     for side in (program.console, program.local):
         before = settled_snapshot(program)
         refused(side.page, "plugin:image|from_bytes", {"bytes": huge},
@@ -196,9 +171,8 @@ def check_images_declaring_too_large_a_size_are_refused_before_decoding(program)
 
     # Within the bound, but its pixels as JSON would be more than an answer may carry.
     width = height = 3000
-    rows = (b"\0" + b"\xff" * (width * 4)) * height
     page = program.console.page
-    rid = ok(page, "plugin:image|from_bytes", {"bytes": list(png(width, height, rows))})
+    rid = ok(page, "plugin:image|from_bytes", {"bytes": list(png(width, height, b"\xff" * (width * 4)))})
     expect_equal(ok(page, "plugin:image|size", {"rid": rid}), {"width": width, "height": height}, "decoded")
     refused(page, "plugin:image|rgba", {"rid": rid}, "more than 64 MiB of JSON")
     ok(page, "plugin:resources|close", {"rid": rid})

@@ -9,6 +9,7 @@ import sys
 
 from orvane_e2e import x11
 from orvane_e2e.app import CONSOLE_HOST
+from orvane_e2e.calls import ok
 from orvane_e2e.desktop_bus import DesktopBus
 from orvane_e2e.program import START_PATH, Program
 from orvane_e2e.standin import Response, StandInService, console_page
@@ -30,12 +31,6 @@ class Fixture:
 
     def pages(self):
         return [("console", self.console), ("local", self.local)]
-
-
-def ok(page, command, args=None):
-    outcome, value = page.invoke(command, args)
-    expect_equal(outcome, "ok", f"{command} {args!r} (answer {value!r})")
-    return value
 
 
 def wait_notify(fx, summary, timeout=20.0):

@@ -8,25 +8,13 @@ import sys
 
 from orvane_e2e import x11
 from orvane_e2e.app import CONSOLE_START_URL
+from orvane_e2e.calls import ok, refused
 from orvane_e2e.pictures import pattern_png, png
 from orvane_e2e.program import START_PATH, run_program_checks
 from orvane_e2e.testing import expect_equal
 
 OVER_BOUND = "this page's resources would take more than 256 MiB"
 TOO_MANY_PIXELS = "invalid type for key bytes: expected an image of at most 64 megapixels"
-
-
-def ok(page, command, args=None):
-    outcome, value = page.invoke(command, args)
-    if outcome != "ok":
-        raise AssertionError(f"{command} failed: {value!r}")
-    return value
-
-
-def refused(page, command, args, expected):
-    outcome, value = page.invoke(command, args)
-    assert outcome == "error" and isinstance(value, str) and expected in value, \
-        f"{command}: {outcome} {value!r}, expected a refusal with {expected!r}"
 
 
 def keep_bytes(page, name, data):

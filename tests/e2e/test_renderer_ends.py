@@ -3,13 +3,12 @@ ends while "main" loads comes back and still hands over; a page whose renderer e
 gives way to the program's own page that says it stopped, whose "Try Again" loads it again, in a local window and in
 "main"; a splash window that gives up shows "main" instead."""
 
-import json
 import sys
 
 from orvane_e2e import ui, x11
 from orvane_e2e.app import CONSOLE_ORIGIN, is_local, is_main, is_splash
-from orvane_e2e.page_back import back, end_renderer
-from orvane_e2e.program import START_PATH, Program, listen_script
+from orvane_e2e.page_back import answers_an_event_round_trip, back, end_renderer
+from orvane_e2e.program import START_PATH, Program
 from orvane_e2e.testing import expect_equal, run_checks, wait_until
 
 STOPPED = "orvane-app://orvane.localhost/page-stopped"
@@ -51,13 +50,6 @@ def end_three_times(program, shows):
     return page
 
 
-def event_round_trip(page, what):
-    page.evaluate(listen_script("renderer-ends://ping", "__pings"))
-    expect_equal(page.invoke("plugin:event|emit", {"event": "renderer-ends://ping", "payload": what})[0], "ok",
-                 f"{what}: emit")
-    page.wait_for(f"window.__pings.includes({json.dumps(what)})", 10)
-
-
 # With the start page held back: the splash is up and "main" still loading.
 def check_a_splash_page_that_ends_comes_back_and_hands_over(program):
     program.app.splash()
@@ -88,7 +80,7 @@ def check_three_ends_in_main_show_the_stopped_page_whose_button_works(program):
     ui.click(page, "#retry")
     main = back(program, is_main)
     expect_equal(main.evaluate("location.href"), CONSOLE_ORIGIN + START_PATH, "the page the button loaded")
-    event_round_trip(main, "main")
+    answers_an_event_round_trip(main, "main")
 
 
 # A program of its own: its splash window keeps a local page without the hand-over's timers, so only the end of its

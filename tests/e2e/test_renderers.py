@@ -3,7 +3,6 @@ show them. A renderer that ends takes only the windows of its own site with it, 
 a console window at the console page it showed, the program's own windows at their page. What the old page listened
 to goes with it, and the bridge daemon goes on as if nothing happened."""
 
-import json
 import os
 import signal
 import sys
@@ -11,8 +10,8 @@ import sys
 from orvane_e2e import ui, x11
 from orvane_e2e.app import CONSOLE_ORIGIN, is_console, is_local, is_main
 from orvane_e2e.local_service import LocalService
-from orvane_e2e.page_back import back
-from orvane_e2e.program import Program, listen_script
+from orvane_e2e.page_back import answers_an_event_round_trip, back
+from orvane_e2e.program import Program
 from orvane_e2e.service_api import ServiceApi
 from orvane_e2e.testing import expect_equal, run_checks, wait_until
 
@@ -48,14 +47,6 @@ def marked_page(program, target_id):
     page = program.app.devtools.page(lambda t: t["id"] == target_id, 30, "the page")
     page.evaluate("window.__before_end = 1; true")
     return page
-
-
-def answers_an_event_round_trip(page, what):
-    """The runtime of the page works: it listens, emits and hears its own event."""
-    page.evaluate(listen_script("renderers://ping", "__pings"))
-    expect_equal(page.invoke("plugin:event|emit", {"event": "renderers://ping", "payload": what})[0], "ok",
-                 f"{what}: emit")
-    page.wait_for(f"window.__pings.includes({json.dumps(what)})", 10)
 
 
 def open_from_tray(program, item, predicate, what):

@@ -24,7 +24,7 @@ from types import SimpleNamespace
 
 from orvane_e2e import ui, x11
 from orvane_e2e.app import App, is_splash
-from orvane_e2e.page_back import back
+from orvane_e2e.page_back import back, end_renderer_of
 from orvane_e2e.service_api import ServiceApi
 from orvane_e2e.standin import StandInService, console_page
 from orvane_e2e.testing import expect_equal, run_checks, wait_until
@@ -253,12 +253,7 @@ def check_valid_update_replaces_the_program(fx):
 
 def end_renderer(app, splash):
     """The page's renderer ends; the page comes back in the same window and shows the install under way."""
-    splash.evaluate("window.__before_end = 1; true")
-    try:
-        splash.call("Page.crash", timeout=1)
-    except Exception:  # noqa: BLE001 - the answer goes down with the renderer
-        pass
-    splash.close()
+    end_renderer_of(splash)
     page = back(SimpleNamespace(app=app), is_splash, 60)
     shown = ui.wait_text(page, f"Installing v{NEW_VERSION} (0%)")
     assert "Install & Restart" not in shown and "Update installation failed." not in shown, shown

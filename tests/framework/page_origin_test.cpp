@@ -30,6 +30,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"http_localhost_any_port", "http://localhost:1420/", false, true},
                       Case{"http_localhost_other_port", "http://localhost:8765/x.html", false, true},
                       Case{"http_local_host_name", "http://orvane.localhost:8765/", false, true},
+                      Case{"http_localhost_user_info", "http://u:p@localhost/", false, true},
                       Case{"https_local_host_name", "https://orvane.localhost/", false, false},
                       Case{"https_localhost", "https://localhost/", false, false},
                       Case{"loopback_address", "http://127.0.0.1/", false, false},

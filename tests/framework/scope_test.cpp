@@ -92,10 +92,11 @@ TEST(FrameworkScope, ConfinedByWindowGroupWhateverThePage) {
                          Case{"splash", own, false}, Case{"bridge", own, false}, Case{"splash", console, true},
                          Case{"splash", loopback, !counts_dev_server_pages()}, Case{"unnamed", own, false},
                          Case{"unnamed", console, true}}) {
-        EXPECT_EQ(is_confined(context, c.label, c.page), c.confined) << c.label << " " << c.page;
+        EXPECT_EQ(is_confined(context, c.label, classify_page_origin(c.page)), c.confined) << c.label << " " << c.page;
     }
     context.confined_group.clear();
-    EXPECT_FALSE(is_confined(context, "main", own)) << "no confined group: the origin alone decides";
+    EXPECT_FALSE(is_confined(context, "main", classify_page_origin(own)))
+        << "no confined group: the origin alone decides";
 }
 
 TEST(FrameworkScope, ProgramEventsAreListedByTheContext) {

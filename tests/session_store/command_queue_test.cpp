@@ -1,7 +1,7 @@
 #include "session_store/command_queue.hpp"
 #include "session_store/commands.hpp"
 #include "session_store/memory_store.hpp"
-#include "temp_dir.hpp"
+#include "store_fixture.hpp"
 
 #include <future>
 #include <gtest/gtest.h>
@@ -14,7 +14,6 @@ namespace orvane::session_store {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::TempDir;
 
 // Short, so the case takes about one budget; the same proportion of the bound is left for the session file as in
 // the program (60 s of 65 s would be too generous here to tell one budget from two).
@@ -27,7 +26,7 @@ struct Answer {
     CommandClock::time_point answered;
 };
 
-class QueuedBehindAHungStore : public ::testing::Test {
+class QueuedBehindAHungStore : public testing::StoreTest<MemoryStore> {
 protected:
     using Command = std::function<std::string(const Backends&)>;
 
@@ -38,8 +37,7 @@ protected:
         const auto called = CommandClock::now();
         queue.post([this, command = std::move(command), answer, called](CommandClock::time_point until) {
             store.until = until;
-            auto text = command(Backends{
-                store, [this] { return std::expected<std::filesystem::path, std::string>(tmp.path()); }, warnings});
+            auto text = command(backends());
             answer->set_value({std::move(text), called, CommandClock::now()});
         });
         return future;
@@ -52,10 +50,7 @@ protected:
         return *r ? "\"" + **r + "\"" : "null";
     }
 
-    TempDir tmp;
-    MemoryStore store;
-    std::ostringstream warnings;
-    CommandQueue queue{budget}; // last: its thread ends before what the jobs use goes
+    CommandQueue queue{budget}; // ends its thread before the fixture's store and folder go
 };
 
 TEST_F(QueuedBehindAHungStore, EveryCommandIsAnsweredWithinTheBoundOfItsCall) {
@@ -81,7 +76,7 @@ TEST_F(QueuedBehindAHungStore, EveryCommandIsAnsweredWithinTheBoundOfItsCall) {
     }
     // The store never answered, so nothing in it changed; the marker keeps the clear and the set above it.
     EXPECT_EQ(store.entries.at("session_0"), "A");
-    EXPECT_TRUE(std::filesystem::exists(tmp.path() / "Veldaro" / "Orvane" / "session.resync"));
+    EXPECT_TRUE(std::filesystem::exists(marker()));
 }
 
 } // namespace

@@ -2,7 +2,7 @@
 #include "session_store/chunks.hpp"
 #include "session_store/commands.hpp"
 #include "session_store/secret_service_store.hpp"
-#include "temp_dir.hpp"
+#include "store_fixture.hpp"
 
 #include <array>
 #include <cstdio>
@@ -28,19 +28,13 @@ void clear_all_items() {
     run("secret-tool clear service app.veldaro.orvane.desktop");
 }
 
-class Keyring : public ::testing::Test {
+class Keyring : public testing::StoreTest<SecretServiceStore> {
 protected:
     void SetUp() override {
         ASSERT_TRUE(probe_secret_service()) << "run through keyring-session.sh";
         clear_all_items();
     }
     void TearDown() override { clear_all_items(); }
-
-    Backends backends() {
-        return Backends{store, [this] { return std::expected<std::filesystem::path, std::string>(tmp.path()); },
-                        warnings};
-    }
-    std::filesystem::path file() const { return tmp.path() / "Veldaro" / "Orvane" / "session.json"; }
 
     void put(const std::string& user, const std::string& secret) {
         ASSERT_TRUE(store.open(service_name, user).value()->write(secret));
@@ -60,10 +54,6 @@ protected:
                 left.push_back("session_" + std::to_string(i));
         return left;
     }
-
-    TempDir tmp;
-    SecretServiceStore store;
-    std::ostringstream warnings;
 };
 
 struct RoundTrip {

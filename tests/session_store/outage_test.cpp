@@ -1,6 +1,6 @@
 #include "session_store/commands.hpp"
 #include "session_store/memory_store.hpp"
-#include "temp_dir.hpp"
+#include "store_fixture.hpp"
 
 #include <gtest/gtest.h>
 #include <sstream>
@@ -13,17 +13,9 @@ namespace {
 
 using testing::read_bytes;
 using testing::repeat;
-using testing::TempDir;
 
-class StoreOutage : public ::testing::Test {
+class StoreOutage : public testing::StoreTest<MemoryStore> {
 protected:
-    Backends backends() {
-        return Backends{store, [this] { return std::expected<std::filesystem::path, std::string>(tmp.path()); },
-                        warnings};
-    }
-    std::filesystem::path file() const { return tmp.path() / "Veldaro" / "Orvane" / "session.json"; }
-    std::filesystem::path marker() const { return tmp.path() / "Veldaro" / "Orvane" / "session.resync"; }
-
     void go_away_after(std::size_t operations) {
         store.operations = 0;
         store.outage_after = operations;
@@ -41,10 +33,6 @@ protected:
             EXPECT_TRUE(store.entries.empty());
         }
     }
-
-    TempDir tmp;
-    MemoryStore store;
-    std::ostringstream warnings;
 };
 
 std::size_t operations_of(const std::function<void(MemoryStore&)>& command) {
@@ -57,8 +45,7 @@ std::size_t operations_of(const std::function<void(MemoryStore&)>& command) {
 TEST_F(StoreOutage, SetCutOffAtAnyPointLeavesTheNewSessionOnceTheStoreIsBack) {
     const auto steps = operations_of([&](MemoryStore& s) {
         std::ostringstream sink;
-        (void)auth_store_set(
-            Backends{s, [&] { return std::expected<std::filesystem::path, std::string>(tmp.path()); }, sink}, "B");
+        (void)auth_store_set(Backends{s, data_dir(), sink}, "B");
     });
     ASSERT_GT(steps, 5u);
     for (std::size_t cut = 0; cut <= steps; ++cut) {
@@ -80,8 +67,7 @@ TEST_F(StoreOutage, ClearCutOffAtAnyPointStaysAClear) {
     const auto steps = operations_of([&](MemoryStore& s) {
         s.entries = store.entries;
         std::ostringstream sink;
-        (void)auth_store_clear(
-            Backends{s, [&] { return std::expected<std::filesystem::path, std::string>(tmp.path()); }, sink});
+        (void)auth_store_clear(Backends{s, data_dir(), sink});
     });
     for (std::size_t cut = 0; cut <= steps; ++cut) {
         SCOPED_TRACE("store gone from operation " + std::to_string(cut));

@@ -1,6 +1,6 @@
 #include "session_store/commands.hpp"
 #include "session_store/memory_store.hpp"
-#include "temp_dir.hpp"
+#include "store_fixture.hpp"
 
 #include <cerrno>
 #include <chrono>
@@ -21,12 +21,11 @@ namespace {
 
 using testing::read_bytes;
 using testing::repeat;
-using testing::TempDir;
 using testing::write_bytes;
 
 constexpr uid_t other_uid = 65534; // nobody
 
-class SessionFolderAttack : public ::testing::Test {
+class SessionFolderAttack : public testing::StoreTest<MemoryStore> {
 public:
     void SetUp() override {
         if (::geteuid() != 0)
@@ -34,14 +33,6 @@ public:
         std::filesystem::create_directories(folder());
         store.entries = {{"session_chunks", "1"}, {"session_0", "mine"}};
     }
-
-    Backends backends() {
-        return Backends{store, [this] { return std::expected<std::filesystem::path, std::string>(tmp.path()); },
-                        warnings};
-    }
-    std::filesystem::path folder() const { return tmp.path() / "Veldaro" / "Orvane"; }
-    std::filesystem::path file() const { return folder() / "session.json"; }
-    std::filesystem::path marker() const { return folder() / "session.resync"; }
 
     // As the other user would leave it: owned by them, links included.
     static void give_away(const std::filesystem::path& path) {
@@ -79,10 +70,6 @@ public:
         }
         return got.get();
     }
-
-    TempDir tmp;
-    MemoryStore store;
-    std::ostringstream warnings;
 };
 
 TEST_F(SessionFolderAttack, OurFolderOpenToOthersIsClosedAndWhatTheyPlantedIsIgnored) {

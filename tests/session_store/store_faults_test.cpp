@@ -1,6 +1,6 @@
 #include "session_store/commands.hpp"
 #include "session_store/memory_store.hpp"
-#include "temp_dir.hpp"
+#include "store_fixture.hpp"
 
 #include <gtest/gtest.h>
 #include <sstream>
@@ -14,18 +14,7 @@ using testing::repeat;
 using testing::TempDir;
 using testing::write_bytes;
 
-class StoreWithMemory : public ::testing::Test {
-protected:
-    Backends backends() {
-        return Backends{store, [this] { return std::expected<std::filesystem::path, std::string>(tmp.path()); },
-                        warnings};
-    }
-    std::filesystem::path file() const { return tmp.path() / "Veldaro" / "Orvane" / "session.json"; }
-
-    TempDir tmp;
-    MemoryStore store;
-    std::ostringstream warnings;
-};
+class StoreWithMemory : public testing::StoreTest<MemoryStore> {};
 
 TEST_F(StoreWithMemory, ChunksAndCountEntryUnderTheServiceName) {
     const auto payload = repeat("a", 1800) + "b";

@@ -1,13 +1,13 @@
 #include "framework/services/deep_link.hpp"
 
-#include <QUrl>
+#include "base/scheme_link.hpp"
 
 namespace orvane::framework::services {
 
 DeepLinkService::DeepLinkService(QString scheme, const QStringList& launch_args, QObject* parent)
     : QObject(parent), scheme_(std::move(scheme)) {
     for (const QString& arg : launch_args) {
-        if (is_link_of(arg, scheme_)) {
+        if (base::is_link_of(arg.toStdString(), scheme_.toStdString())) {
             current_.append(arg);
         }
     }
@@ -22,11 +22,6 @@ void DeepLinkService::announce(QStringList urls) {
         return;
     }
     emit newUrls(std::move(urls));
-}
-
-bool DeepLinkService::is_link_of(const QString& text, const QString& scheme) {
-    const QUrl url(text, QUrl::StrictMode);
-    return url.isValid() && !url.isRelative() && url.scheme().compare(scheme, Qt::CaseInsensitive) == 0;
 }
 
 } // namespace orvane::framework::services

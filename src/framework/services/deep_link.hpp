@@ -18,14 +18,12 @@ public:
 
     const QString& scheme() const { return scheme_; }
 
-    // The links of `scheme` among the first launch's arguments, in their order; empty when there is none.
+    // The links of `scheme` among the first launch's arguments (base::is_link_of), in their order; empty when there
+    // is none.
     QStringList current() const;
 
     // Emits newUrls with `urls` unchanged (an empty list is not announced).
     void announce(QStringList urls);
-
-    // Whether `text` is an absolute URL of `scheme` (scheme compared without case, as URL schemes are).
-    static bool is_link_of(const QString& text, const QString& scheme);
 
 signals:
     void newUrls(QStringList urls);

@@ -1,6 +1,7 @@
 #include "framework/services/download_names.hpp"
 
 #include "base/leftovers.hpp"
+#include "base/utf8.hpp"
 
 #include <QFile>
 #include <algorithm>
@@ -36,11 +37,10 @@ QString cut_to_bytes(const QString& text, qsizetype bytes) {
     if (utf8.size() <= bytes) {
         return text;
     }
-    qsizetype end = std::max<qsizetype>(bytes, 0);
-    while (end > 0 && (static_cast<unsigned char>(utf8[end]) & 0xC0) == 0x80) {
-        --end;
-    }
-    return QString::fromUtf8(utf8.left(end));
+    const std::size_t end =
+        base::utf8_char_start(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())),
+                              static_cast<std::size_t>(std::max<qsizetype>(bytes, 0)));
+    return QString::fromUtf8(utf8.left(static_cast<qsizetype>(end)));
 }
 
 QString errno_text(int error) {

@@ -1,4 +1,5 @@
-"""RGBA PNG files made in memory: large pictures from small files, and a pattern whose pixels a test can check."""
+"""RGBA PNG files made in memory: large pictures from small files, files that claim more than they hold, and a
+pattern whose pixels a test can check."""
 
 import struct
 import zlib
@@ -26,6 +27,11 @@ def png(width, height, row=None):
     """An RGBA PNG whose every line is `row` (transparent black by default): small files for big pictures."""
     line = b"\0" + (row if row is not None else bytes(width * 4))
     return _png_file(width, height, (line for _ in range(height)))
+
+
+def claiming_png(width, height):
+    """A small PNG whose header declares `width` x `height` while its data holds far fewer pixels."""
+    return _png_file(width, height, [bytes(64)])
 
 
 def pattern_png(width, height):

@@ -61,6 +61,15 @@ protected:
         qputenv("TMPDIR", QFile::encodeName(shared_tmp_.path()));
     }
 
+    // A later copy hands over its one argument `arg`, and the running copy gets that alone.
+    void expect_handed_over(const QString& arg) {
+        SingleInstance later(app_id);
+        EXPECT_FALSE(later.acquire({arg}, QStringLiteral("/")));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !received_.isEmpty(); }, 5000));
+        EXPECT_EQ(received_.size(), 1);
+        EXPECT_EQ(received_.first().args, QStringList{arg});
+    }
+
     QTemporaryDir shared_tmp_;
 };
 
@@ -99,18 +108,13 @@ TEST_F(SingleInstanceTest, AfterReleaseTheNextCopyBecomesPrimary) {
 TEST_F(SingleInstanceTest, StaleSocketOfACrashedCopyDoesNotBlockStartUp) {
     const QByteArray path = SingleInstance(app_id).socket_path().toLocal8Bit();
     const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, path.constData(), size_t(path.size()) + 1);
+    sockaddr_un address = address_of(path);
     ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     ::close(fd); // the file stays behind with nobody listening, as after a crash
     ASSERT_TRUE(QFileInfo::exists(QString::fromLocal8Bit(path)));
 
     ASSERT_TRUE(start_primary());
-    SingleInstance second(app_id);
-    EXPECT_FALSE(second.acquire({QStringLiteral("again")}, QStringLiteral("/")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !received_.isEmpty(); }, 5000));
-    EXPECT_EQ(received_.first().args, QStringList{QStringLiteral("again")});
+    expect_handed_over(QStringLiteral("again"));
 }
 
 TEST_F(SingleInstanceTest, SocketOfAnotherUserIsNeitherUsedNorReplaced) {
@@ -119,9 +123,7 @@ TEST_F(SingleInstanceTest, SocketOfAnotherUserIsNeitherUsedNorReplaced) {
     }
     const QByteArray path = SingleInstance(app_id).socket_path().toLocal8Bit();
     const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, path.constData(), size_t(path.size()) + 1);
+    sockaddr_un address = address_of(path);
     ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     ASSERT_EQ(::listen(fd, 4), 0);
     ASSERT_EQ(::chown(path.constData(), 65534, 65534), 0);
@@ -153,11 +155,7 @@ TEST_F(SingleInstanceTest, MalformedMessagesAreDroppedAndTheServiceKeepsWorking)
         socket.flush();
         socket.waitForDisconnected(300);
     }
-    SingleInstance second(app_id);
-    EXPECT_FALSE(second.acquire({QStringLiteral("after garbage")}, QStringLiteral("/")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !received_.isEmpty(); }, 5000));
-    EXPECT_EQ(received_.size(), 1);
-    EXPECT_EQ(received_.first().args, QStringList{QStringLiteral("after garbage")});
+    expect_handed_over(QStringLiteral("after garbage"));
 }
 
 // A later copy that found this one ending has already put its own socket at the path: the ending copy must leave
@@ -222,10 +220,7 @@ TEST_F(SingleInstanceTest, WithoutARuntimeFolderAnotherUserCanNeitherPlantNorInt
         return ::unlink(path.constData()) == 0 || ::rename(folder.constData(), moved.constData()) == 0 ? 2 : 0;
     });
     EXPECT_EQ(outcome, 0);
-    SingleInstance second(app_id);
-    EXPECT_FALSE(second.acquire({QStringLiteral("orvane://open?code=secret")}, QStringLiteral("/")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !received_.isEmpty(); }, 5000));
-    EXPECT_EQ(received_.first().args, QStringList{QStringLiteral("orvane://open?code=secret")});
+    expect_handed_over(QStringLiteral("orvane://open?code=secret"));
 }
 
 // Should the modes ever let another user reach the socket, their connection is dropped unread and unanswered.
@@ -253,11 +248,7 @@ TEST_F(SingleInstanceTest, AConnectionFromAnotherUserIsDropped) {
     });
     EXPECT_EQ(outcome, 0);
     ASSERT_EQ(::chmod(folder.constData(), 0700), 0); // a copy of this user's would not use the folder as it was
-    SingleInstance second(app_id);
-    EXPECT_FALSE(second.acquire({QStringLiteral("own")}, QStringLiteral("/")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !received_.isEmpty(); }, 5000));
-    ASSERT_EQ(received_.size(), 1);
-    EXPECT_EQ(received_.first().args, QStringList{QStringLiteral("own")});
+    expect_handed_over(QStringLiteral("own"));
 }
 
 // A folder another user made at the private folder's name is not used: this copy runs on its own.

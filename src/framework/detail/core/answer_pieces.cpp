@@ -1,5 +1,7 @@
 #include "framework/detail/core/answer_pieces.hpp"
 
+#include "base/utf8.hpp"
+
 #include <algorithm>
 
 namespace orvane::framework::detail {
@@ -11,10 +13,7 @@ std::size_t piece_end(const std::string& text, std::size_t from, std::size_t len
     if (text.size() - from <= length) {
         return text.size();
     }
-    std::size_t end = from + length;
-    while (end > from && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) {
-        --end;
-    }
+    const std::size_t end = base::utf8_char_start(text, from + length, from);
     // Only a run of stray continuation bytes gets here; the decoder replaces them either way.
     return end > from ? end : from + length;
 }

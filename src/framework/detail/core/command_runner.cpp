@@ -32,8 +32,8 @@ CommandRunner::CommandRunner(const CommandTable& table) {
 }
 
 void CommandRunner::run(Runtime& runtime, PageBridge& bridge, const std::string& doc,
-                        const std::shared_ptr<WindowSlot>& caller, const RuntimeMessage& message,
-                        const Respond& respond, const RespondText& respond_text) const {
+                        const std::shared_ptr<WindowSlot>& caller, const PageOrigin& origin,
+                        const RuntimeMessage& message, const Respond& respond, const RespondText& respond_text) const {
     if (message.bytes_payload || !message.payload.is_object()) {
         respond(false, Json("invalid args for command " + message.cmd + ": expected a JSON object"));
         return;
@@ -44,8 +44,7 @@ void CommandRunner::run(Runtime& runtime, PageBridge& bridge, const std::string&
         return;
     }
     const Command& command = found->second;
-    const bool confined =
-        is_confined(runtime.context(), caller->label, caller->host->page()->url().toEncoded().toStdString());
+    const bool confined = is_confined(runtime.context(), caller->label, origin);
     // Checked before any handler runs: a confined page acts only on windows of its own window's group.
     if (confined) {
         if (const auto refused = scope_refusal(runtime.context(), caller->label, command, message.payload)) {
@@ -57,9 +56,9 @@ void CommandRunner::run(Runtime& runtime, PageBridge& bridge, const std::string&
         respond(false, Json("the " + command.needs + " service is not registered"));
         return;
     }
-    const PageCall call{
-        runtime, bridge, doc, caller, message.cmd, message.payload, respond, respond_text, page_key(caller->label, doc),
-        confined};
+    const PageCall call{runtime,         bridge,  doc,          caller, message.cmd,
+                        message.payload, respond, respond_text, origin, page_key(caller->label, doc),
+                        confined};
     command.run(call);
 }
 

@@ -19,10 +19,11 @@ class CommandRunner {
 public:
     explicit CommandRunner(const CommandTable& table);
 
-    // Runs a "plugin:<service>|<command>" that the permission check has already allowed: the scope check first,
-    // then the row's handler.
+    // Runs a "plugin:<service>|<command>" that the permission check has already allowed for a page of `origin`: the
+    // scope check first, then the row's handler.
     void run(Runtime& runtime, PageBridge& bridge, const std::string& doc, const std::shared_ptr<WindowSlot>& caller,
-             const RuntimeMessage& message, const Respond& respond, const RespondText& respond_text) const;
+             const PageOrigin& origin, const RuntimeMessage& message, const Respond& respond,
+             const RespondText& respond_text) const;
 
 private:
     std::map<std::string, Command, std::less<>> commands_;

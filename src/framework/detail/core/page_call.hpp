@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/app_context.hpp"
 #include "framework/detail/core/answer_pieces.hpp"
 #include "framework/json.hpp"
 
@@ -33,6 +34,8 @@ struct PageCall {
     const Json& args;
     const Respond& respond;
     const RespondText& respond_text;
+    // The calling page's origin, as the permission check judged it.
+    const PageOrigin& origin;
     // The calling page (window and document): what it makes belongs to it.
     std::string page;
     // A remote page: it reaches only windows of its own window's group.

@@ -63,11 +63,11 @@ void Runtime::route(PageBridge& bridge, const std::string& doc, RuntimeMessage& 
                 respond(false, Json(refused));
                 return;
             }
-            commands_.run(*this, bridge, doc, slot, message, respond, respond_text);
+            commands_.run(*this, bridge, doc, slot, origin, message, respond, respond_text);
             return;
         }
         // Application commands are for the program's own pages in windows that are not confined.
-        if (is_confined(context_, slot->label, page_url)) {
+        if (is_confined(context_, slot->label, origin)) {
             respond(false, Json(refused));
             return;
         }
@@ -75,7 +75,7 @@ void Runtime::route(PageBridge& bridge, const std::string& doc, RuntimeMessage& 
             respond(false, Json("Command " + message.cmd + " not found"));
             return;
         }
-        handlers_.app_command(*this, slot, std::move(message), respond);
+        handlers_.app_command(*this, slot, origin, std::move(message), respond);
     } catch (const std::exception& error) {
         // A command body must not take the event loop down with it.
         respond(false, Json(std::string("internal error: ") + error.what()));

@@ -12,7 +12,6 @@
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QFile>
-#include <QMetaObject>
 #include <QStandardPaths>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -23,7 +22,7 @@ namespace orvane::framework::detail {
 
 Runtime::Runtime(AppContext context, Handlers handlers, QStringList args)
     : context_(std::move(context)), handlers_(std::move(handlers)), commands_(handlers_.commands),
-      args_(std::move(args)) {}
+      args_(std::move(args)), posts_(std::make_shared<LoopPost>()) {}
 
 Runtime::~Runtime() {
     shut_down();
@@ -203,14 +202,15 @@ void Runtime::page_loaded(WindowHost& host, bool finished, const std::string& ur
 }
 
 void Runtime::post_emit(std::string event, Json payload, Audience audience, std::function<void()> sent) {
-    QMetaObject::invokeMethod(
-        this,
-        [this, event = std::move(event), payload = std::make_shared<Json>(std::move(payload)),
-         audience = std::move(audience), sent = std::move(sent)]() mutable {
-            events_.deliver(resources_, context_, event, std::move(*payload), audience, &answer_worker(),
-                            std::move(sent));
-        },
-        Qt::QueuedConnection);
+    posts_->post([this, event = std::move(event), payload = std::make_shared<Json>(std::move(payload)),
+                  audience = std::move(audience), sent = std::move(sent)]() mutable {
+        deliver_emit(event, std::move(*payload), audience, std::move(sent));
+    });
+}
+
+void Runtime::deliver_emit(const std::string& event, Json payload, const Audience& audience,
+                           std::function<void()> sent) {
+    events_.deliver(resources_, context_, event, std::move(payload), audience, &answer_worker(), std::move(sent));
 }
 
 bool Runtime::add_tray(std::shared_ptr<Tray> tray) {
@@ -237,6 +237,8 @@ void Runtime::request_restart() {
 }
 
 void Runtime::shut_down() {
+    // First of all: threads that outlive the event loop (the bridge daemon) stop reaching the runtime.
+    posts_->close();
     resources_.clear();
     windows_.clear();
     const auto hosts = std::move(hosts_);

@@ -4,6 +4,7 @@
 #include "framework/detail/core/command.hpp"
 #include "framework/detail/core/command_runner.hpp"
 #include "framework/detail/core/event_hub.hpp"
+#include "framework/detail/core/loop_post.hpp"
 #include "framework/detail/core/page_call.hpp"
 #include "framework/detail/core/resource_table.hpp"
 #include "framework/detail/core/service_start.hpp"
@@ -40,9 +41,10 @@ class PageBridge;
 
 // What the application gave, called through adapters of the public layer: the core makes no handle of its own.
 struct Handlers {
-    // A command of the application's own (no "plugin:" prefix) from the window `caller`, answered through `respond`.
-    // Without it, every such command is unknown.
-    std::function<void(Runtime&, const std::shared_ptr<WindowSlot>& caller, RuntimeMessage, const Respond& respond)>
+    // A command of the application's own (no "plugin:" prefix) from the window `caller`, whose page has `origin`,
+    // answered through `respond`. Without it, every such command is unknown.
+    std::function<void(Runtime&, const std::shared_ptr<WindowSlot>& caller, const PageOrigin& origin, RuntimeMessage,
+                       const Respond& respond)>
         app_command;
     std::function<void(const std::shared_ptr<WindowSlot>&, WindowEvent&)> window_event;
     // Call the page handlers a window was built with on that window.
@@ -80,8 +82,14 @@ public:
     void window_closed(const std::shared_ptr<WindowSlot>& slot);
     void page_loaded(WindowHost& host, bool finished, const std::string& url);
 
-    // Any thread; queued to the event-loop thread in call order. `sent`: see `EventHub::deliver`.
+    // Any thread; queued to the event-loop thread in call order, dropped once the runtime shuts down. `sent`: see
+    // `EventHub::deliver`.
     void post_emit(std::string event, Json payload, Audience audience, std::function<void()> sent = {});
+    // Event-loop thread: the event reaches its audience now.
+    void deliver_emit(const std::string& event, Json payload, const Audience& audience,
+                      std::function<void()> sent = {});
+    // How other threads reach the event-loop thread while this runtime lives: closed when it shuts down.
+    const std::shared_ptr<LoopPost>& posts() const { return posts_; }
     EventHub& events() { return events_; }
 
     // A page's message, decoded (on the event loop or on the message reader). What is left of it afterwards is the
@@ -167,6 +175,7 @@ private:
     std::vector<std::pair<std::type_index, std::shared_ptr<void>>> facility_state_;
     bool restart_requested_ = false;
     QString activation_token_;
+    std::shared_ptr<LoopPost> posts_;
 };
 
 } // namespace orvane::framework::detail

@@ -1,7 +1,5 @@
 #include "framework/detail/core/scope.hpp"
 
-#include "framework/page_origin.hpp"
-
 #include <algorithm>
 #include <string_view>
 
@@ -45,8 +43,8 @@ bool in_confined_group(const AppContext& context, const std::string& label) {
            context.window_group(label) == context.confined_group;
 }
 
-bool is_confined(const AppContext& context, const std::string& label, const std::string& page_url) {
-    return classify_page_origin(page_url).kind != PageOrigin::Kind::Local || in_confined_group(context, label);
+bool is_confined(const AppContext& context, const std::string& label, const PageOrigin& origin) {
+    return origin.kind != PageOrigin::Kind::Local || in_confined_group(context, label);
 }
 
 std::optional<std::string> scope_refusal(const AppContext& context, const std::string& caller, const Command& command,

@@ -12,9 +12,9 @@ namespace orvane::framework::detail {
 // Whether two windows belong to the same window group. Without a group table every window is a group of its own.
 bool same_window_group(const AppContext& context, const std::string& a, const std::string& b);
 
-// Whether the page `page_url` in the window `label` is confined: a remote page anywhere, and every page in a window
+// Whether a page of `origin` in the window `label` is confined: a remote page anywhere, and every page in a window
 // of the confined group, so what a window of that group is made to show never widens its reach.
-bool is_confined(const AppContext& context, const std::string& label, const std::string& page_url);
+bool is_confined(const AppContext& context, const std::string& label, const PageOrigin& origin);
 
 // Whether the window `label` belongs to the confined group.
 bool in_confined_group(const AppContext& context, const std::string& label);

@@ -1,5 +1,6 @@
 #include "framework/detail/core/window_slot.hpp"
 
+#include "framework/detail/core/pixels.hpp"
 #include "framework/detail/core/runtime.hpp"
 #include "framework/detail/core/window_host.hpp"
 
@@ -7,7 +8,6 @@
 #include <QScreen>
 #include <QWebEnginePage>
 #include <QWindow>
-#include <cmath>
 #include <type_traits>
 
 namespace orvane::framework::detail {
@@ -39,13 +39,6 @@ template <typename F> auto with_host(const WindowSlot& slot, F&& body) {
 
 double ratio(const WindowHost* host) {
     return host->devicePixelRatioF();
-}
-
-int to_physical(int logical, double scale) {
-    return static_cast<int>(std::lround(logical * scale));
-}
-int to_logical(std::int64_t physical, double scale) {
-    return static_cast<int>(std::lround(physical / scale));
 }
 
 } // namespace
@@ -119,31 +112,29 @@ std::expected<std::string, std::string> WindowSlot::title() const {
 
 std::expected<PhysicalPosition, std::string> WindowSlot::outer_position() const {
     return with_host(*this, [](WindowHost* host) {
-        const QPoint p = host->frameGeometry().topLeft();
-        return PhysicalPosition{to_physical(p.x(), ratio(host)), to_physical(p.y(), ratio(host))};
+        const QPoint p = to_physical(host->frameGeometry().topLeft(), ratio(host));
+        return PhysicalPosition{p.x(), p.y()};
     });
 }
 
 std::expected<PhysicalPosition, std::string> WindowSlot::inner_position() const {
     return with_host(*this, [](WindowHost* host) {
-        const QPoint p = host->geometry().topLeft();
-        return PhysicalPosition{to_physical(p.x(), ratio(host)), to_physical(p.y(), ratio(host))};
+        const QPoint p = to_physical(host->geometry().topLeft(), ratio(host));
+        return PhysicalPosition{p.x(), p.y()};
     });
 }
 
 std::expected<PhysicalSize, std::string> WindowSlot::outer_size() const {
     return with_host(*this, [](WindowHost* host) {
-        const QSize s = host->frameGeometry().size();
-        return PhysicalSize{static_cast<std::uint32_t>(to_physical(s.width(), ratio(host))),
-                            static_cast<std::uint32_t>(to_physical(s.height(), ratio(host)))};
+        const QSize s = to_physical(host->frameGeometry().size(), ratio(host));
+        return PhysicalSize{static_cast<std::uint32_t>(s.width()), static_cast<std::uint32_t>(s.height())};
     });
 }
 
 std::expected<PhysicalSize, std::string> WindowSlot::inner_size() const {
     return with_host(*this, [](WindowHost* host) {
-        const QSize s = host->size();
-        return PhysicalSize{static_cast<std::uint32_t>(to_physical(s.width(), ratio(host))),
-                            static_cast<std::uint32_t>(to_physical(s.height(), ratio(host)))};
+        const QSize s = to_physical(host->size(), ratio(host));
+        return PhysicalSize{static_cast<std::uint32_t>(s.width()), static_cast<std::uint32_t>(s.height())};
     });
 }
 

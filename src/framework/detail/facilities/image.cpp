@@ -7,7 +7,6 @@
 #include "framework/detail/core/runtime.hpp"
 #include "framework/detail/core/window_host.hpp"
 #include "framework/detail/facilities/facilities.hpp"
-#include "framework/page_origin.hpp"
 
 #include <QBuffer>
 #include <QFile>
@@ -109,8 +108,7 @@ std::string json_array_of(const QImage& image, std::uint64_t length) {
 
 // Only the program's own pages read image files: a remote page would learn what local files hold.
 std::expected<void, std::string> may_read_files(const PageCall& call) {
-    const auto& host = call.caller->host;
-    if (!host || classify_page_origin(host->page()->url().toEncoded().toStdString()).kind != PageOrigin::Kind::Local) {
+    if (call.origin.kind != PageOrigin::Kind::Local) {
         return std::unexpected("reading image files is allowed to the program's own pages only");
     }
     return {};

@@ -1,12 +1,12 @@
 #include "framework/detail/core/argument_readers.hpp"
 #include "framework/detail/core/page_call.hpp"
+#include "framework/detail/core/pixels.hpp"
 #include "framework/detail/core/runtime.hpp"
 #include "framework/detail/core/window_host.hpp"
 #include "framework/detail/facilities/facilities.hpp"
 
 #include <QWebEnginePage>
 #include <QWebEngineView>
-#include <cmath>
 
 namespace orvane::framework::detail {
 
@@ -15,10 +15,6 @@ namespace {
 // Every window holds one web view, named as its window is.
 std::shared_ptr<WindowSlot> webview_of(const PageCall& call) {
     return call.window_arg("label", "webview not found");
-}
-
-long physical(double logical, double scale) {
-    return std::lround(logical * scale);
 }
 
 #ifdef ORVANE_FRAMEWORK_DEVTOOLS
@@ -63,18 +59,17 @@ CommandTable webview_commands() {
                     {"webview_position",
                      [](const PageCall& call) {
                          if (const auto slot = webview_of(call)) {
-                             const double scale = slot->host->devicePixelRatioF();
-                             const QPoint at = slot->host->view()->mapTo(slot->host.data(), QPoint(0, 0));
-                             call.ok(Json{{"x", physical(at.x(), scale)}, {"y", physical(at.y(), scale)}});
+                             const QPoint at = to_physical(slot->host->view()->mapTo(slot->host.data(), QPoint(0, 0)),
+                                                           slot->host->devicePixelRatioF());
+                             call.ok(Json{{"x", at.x()}, {"y", at.y()}});
                          }
                      }},
                     {"webview_size",
                      [](const PageCall& call) {
                          if (const auto slot = webview_of(call)) {
-                             const double scale = slot->host->devicePixelRatioF();
-                             const QSize size = slot->host->view()->size();
-                             call.ok(Json{{"width", physical(size.width(), scale)},
-                                          {"height", physical(size.height(), scale)}});
+                             const QSize size =
+                                 to_physical(slot->host->view()->size(), slot->host->devicePixelRatioF());
+                             call.ok(Json{{"width", size.width()}, {"height", size.height()}});
                          }
                      }},
                     {"internal_toggle_devtools",

@@ -1,11 +1,8 @@
 #include "framework/detail/facilities/updater/update_worker.hpp"
 
+#include "framework/detail/core/loop_post.hpp"
 #include "framework/detail/core/resource_table.hpp"
 
-#include <QCoreApplication>
-#include <QMetaObject>
-#include <QObject>
-#include <mutex>
 #include <optional>
 #include <thread>
 #include <utility>
@@ -38,16 +35,10 @@ struct UpdateWorker::State {
     };
     std::optional<InstallJob> install_job;
 
-    // Workers post back through `receiver`; it is cleared (under the mutex) before it goes away.
-    std::mutex mutex;
-    QObject* receiver = nullptr;
+    // How workers hand their results back; closed when the worker goes.
+    LoopPost loop;
 
-    void post(std::function<void()> work) {
-        std::lock_guard lock(mutex);
-        if (receiver != nullptr) {
-            QMetaObject::invokeMethod(receiver, std::move(work), Qt::QueuedConnection);
-        }
-    }
+    void post(std::function<void()> work) { loop.post(std::move(work)); }
 };
 
 UpdateWorker::UpdateWorker(const AppContext& context) : state_(std::make_shared<State>()) {
@@ -61,13 +52,10 @@ UpdateWorker::UpdateWorker(const AppContext& context) : state_(std::make_shared<
     if (!context.identity.version.empty()) {
         state_->config.current_version = context.identity.version;
     }
-    state_->receiver = new QObject();
 }
 
 UpdateWorker::~UpdateWorker() {
-    std::lock_guard lock(state_->mutex);
-    delete state_->receiver;
-    state_->receiver = nullptr;
+    state_->loop.close();
 }
 
 namespace {

@@ -1,5 +1,6 @@
 #include "framework/detail/core/argument_readers.hpp"
 #include "framework/detail/core/page_call.hpp"
+#include "framework/detail/core/pixels.hpp"
 #include "framework/detail/core/runtime.hpp"
 #include "framework/detail/core/window_host.hpp"
 #include "framework/detail/facilities/facilities.hpp"
@@ -8,17 +9,10 @@
 #include <QGuiApplication>
 #include <QPalette>
 #include <QScreen>
-#include <cmath>
 
 namespace orvane::framework::detail {
 
 namespace {
-
-QRect physical(const QRect& logical, double scale) {
-    return QRect(static_cast<int>(std::lround(logical.x() * scale)), static_cast<int>(std::lround(logical.y() * scale)),
-                 static_cast<int>(std::lround(logical.width() * scale)),
-                 static_cast<int>(std::lround(logical.height() * scale)));
-}
 
 Json rect_json(const QRect& r) {
     return Json{{"position", {{"x", r.x()}, {"y", r.y()}}}, {"size", {{"width", r.width()}, {"height", r.height()}}}};
@@ -29,12 +23,12 @@ Json monitor(const QScreen* screen) {
         return Json();
     }
     const double scale = screen->devicePixelRatio();
-    const QRect area = physical(screen->geometry(), scale);
+    const QRect area = to_physical(screen->geometry(), scale);
     const Json geometry = rect_json(area);
     return Json{{"name", screen->name().toStdString()},
                 {"size", geometry["size"]},
                 {"position", geometry["position"]},
-                {"workArea", rect_json(physical(screen->availableGeometry(), scale))},
+                {"workArea", rect_json(to_physical(screen->availableGeometry(), scale))},
                 {"scaleFactor", scale}};
 }
 
@@ -49,7 +43,7 @@ void monitor_from_point(const PageCall& call) {
         return call.fail(!x ? x.error() : y.error());
     }
     for (const QScreen* screen : QGuiApplication::screens()) {
-        const QRectF area = QRectF(physical(screen->geometry(), screen->devicePixelRatio()));
+        const QRectF area = QRectF(to_physical(screen->geometry(), screen->devicePixelRatio()));
         if (*x >= area.left() && *x < area.left() + area.width() && *y >= area.top() &&
             *y < area.top() + area.height()) {
             return call.ok(monitor(screen));
@@ -90,8 +84,8 @@ CommandTable monitor_commands() {
              [](const PageCall& call) {
                  const QPoint at = QCursor::pos();
                  const QScreen* screen = QGuiApplication::screenAt(at);
-                 const double scale = screen != nullptr ? screen->devicePixelRatio() : 1.0;
-                 call.ok(Json{{"x", std::lround(at.x() * scale)}, {"y", std::lround(at.y() * scale)}});
+                 const QPoint physical = to_physical(at, screen != nullptr ? screen->devicePixelRatio() : 1.0);
+                 call.ok(Json{{"x", physical.x()}, {"y", physical.y()}});
              }},
             {"theme",
              [](const PageCall& call) {

@@ -1,8 +1,9 @@
-#include "shell/local_origin.hpp"
+#include "desktop/guard.hpp"
+#include "framework/page_origin.hpp"
 
 #include <gtest/gtest.h>
 
-namespace orvane::shell {
+namespace orvane::desktop {
 namespace {
 
 constexpr const char* windows_text = "Command is restricted to local desktop windows";
@@ -11,15 +12,16 @@ constexpr const char* origin_text = "Command is restricted to local desktop orig
 struct GuardCase {
     const char* name;
     std::string label;
-    std::expected<std::string, std::string> url;
-    const char* error; // nullptr: passes
+    std::expected<std::string, std::string> url; // the page's address, or why it could not be read
+    const char* error;                           // nullptr: passes
 };
 
 class LocalWindowGuardTest : public testing::TestWithParam<GuardCase> {};
 
 TEST_P(LocalWindowGuardTest, Decides) {
     const auto& c = GetParam();
-    const auto result = check_local_window(c.label, c.url);
+    const auto result =
+        check_local_window(c.label, c.url ? framework::classify_page_origin(*c.url) : framework::PageOrigin{});
     if (c.error == nullptr) {
         EXPECT_TRUE(result.has_value()) << result.error();
     } else {
@@ -60,25 +62,12 @@ INSTANTIATE_TEST_SUITE_P(
                     GuardCase{"url_empty", "bridge", "", origin_text}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// The development server's pages are the program's own only in a build made for it; elsewhere a loopback port is
-// any local program's.
-TEST(LocalPageOrigin, DevelopmentServerOnlyWhereTheBuildUsesIt) {
-    struct Case {
-        const char* url;
-        bool dev_build;
-    };
-    for (const Case c : {Case{"http://localhost:1420/#/bridge", true}, Case{"http://localhost:9/", true},
-                         Case{"http://orvane.localhost:8765/index.html", true}, Case{"http://u:p@localhost/", true},
-                         Case{"https://localhost/", false}, Case{"http://127.0.0.1:1420/", false},
-                         Case{"http://evil.localhost/", false}}) {
-        const auto page = url::parse(c.url);
-        ASSERT_TRUE(page.has_value()) << c.url;
-        EXPECT_FALSE(is_local_page_origin(*page, false)) << c.url;
-        EXPECT_EQ(is_local_page_origin(*page, true), c.dev_build) << c.url;
-    }
-    EXPECT_EQ(check_local_window("bridge", std::string("http://localhost:1420/#/bridge")).has_value(),
-              counts_dev_server_pages());
+// The development server's pages are the program's own only in a build made for it.
+TEST(LocalWindowGuard, DevelopmentServerOnlyWhereTheBuildUsesIt) {
+    EXPECT_EQ(
+        check_local_window("bridge", framework::classify_page_origin("http://localhost:1420/#/bridge")).has_value(),
+        framework::counts_dev_server_pages());
 }
 
 } // namespace
-} // namespace orvane::shell
+} // namespace orvane::desktop
