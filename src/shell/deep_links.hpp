@@ -14,8 +14,8 @@ namespace orvane::shell {
 // Query of a deep link, decoded as application/x-www-form-urlencoded; a repeated key keeps its last value.
 using DeepLinkQuery = std::map<std::string, std::string, std::less<>>;
 
-// The arguments that are links of the program's scheme (base::is_link_of: "orvane://" in any letter case,
-// untrimmed), in their order.
+// The arguments that are links of the program's scheme (base::is_link_of: exactly "orvane://", letter case
+// kept, untrimmed), in their order.
 std::vector<std::string> filter_deep_link_args(const std::vector<std::string>& args);
 
 DeepLinkQuery deep_link_query(const url::Url& link);

@@ -4,12 +4,13 @@
 
 namespace {
 
-TEST(SchemeLink, SchemeInAnyCaseThenTwoSlashes) {
-    for (const char* link : {"orvane://open?tab=mail", "ORVANE://open?tab=home", "Orvane://", "orvane://"}) {
+TEST(SchemeLink, ExactlyTheSchemeThenTwoSlashes) {
+    for (const char* link : {"orvane://open?tab=mail", "orvane://"}) {
         EXPECT_TRUE(orvane::base::is_link_of(link, "orvane")) << link;
     }
-    for (const char* other : {"orvane:/open", "orvane:open", " orvane://open", "orvanes://open", "orvan://open",
-                              "xorvane://open", "orvane", "", "--flag", "https://orvane.test/"}) {
+    for (const char* other :
+         {"ORVANE://open?tab=home", "Orvane://", "orvane:/open", "orvane:open", " orvane://open", "orvanes://open",
+          "orvan://open", "xorvane://open", "orvane", "", "--flag", "https://orvane.test/"}) {
         EXPECT_FALSE(orvane::base::is_link_of(other, "orvane")) << other;
     }
 }

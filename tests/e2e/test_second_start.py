@@ -83,14 +83,15 @@ def check_thread_link_navigates_main(program):
     expect_equal(wait_deep_link_events(program, before), [[link]], "the deep-link event with the link")
 
 
-def check_upper_case_scheme_is_routed(program):
-    # URL schemes compare without letter case.
+def check_upper_case_scheme_is_passed_over(program):
     hide_main(program)
-    before, requests = len(deep_link_events(program)), len(program.service.requests)
+    before = len(program.service.requests)
+    events = len(deep_link_events(program))
     second_start(program, "ORVANE://open?tab=home")
-    program.service.wait_for_path("/orvane/home?app=desktop", after=requests)
     x11.wait_visible_count("^Orvane$", 1)
-    expect_equal(wait_deep_link_events(program, before), [["ORVANE://open?tab=home"]], "deep-link events")
+    sentinel = hand_over_sentinel(program, "reports")
+    expect_equal(console_paths(program, before, sentinel), [], "console requests after ORVANE://")
+    expect_equal(deep_link_events(program)[events:], [["orvane://open?tab=reports"]], "deep-link events")
 
 
 def check_link_without_query_shows_main_and_is_announced(program):

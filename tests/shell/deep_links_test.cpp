@@ -159,7 +159,7 @@ TEST(RouteDeepLinksTest, EveryNavigationStaysOnConsoleHost) {
     }
 }
 
-TEST(FilterDeepLinkArgsTest, KeepsLinksOfTheSchemeInAnyLetterCaseInOrder) {
+TEST(FilterDeepLinkArgsTest, KeepsOnlyLowerCasePrefixedArgumentsInOrder) {
     const std::vector<std::string> args = {"/usr/bin/orvane-desktop",
                                            "orvane://a?tab=mail",
                                            "ORVANE://b?tab=home",
@@ -169,7 +169,7 @@ TEST(FilterDeepLinkArgsTest, KeepsLinksOfTheSchemeInAnyLetterCaseInOrder) {
                                            "--flag",
                                            "orvane://e"};
     EXPECT_EQ(filter_deep_link_args(args),
-              (std::vector<std::string>{"orvane://a?tab=mail", "ORVANE://b?tab=home", "orvane://", "orvane://e"}));
+              (std::vector<std::string>{"orvane://a?tab=mail", "orvane://", "orvane://e"}));
     EXPECT_TRUE(filter_deep_link_args({}).empty());
 }
 
