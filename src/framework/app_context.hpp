@@ -36,8 +36,8 @@ struct PageOrigin {
 // key ("plugin:window|show"), calling window's label, calling page's origin -> allowed?
 using PermissionCheck = std::function<bool(std::string_view key, std::string_view window_label, const PageOrigin&)>;
 using UrlScope = std::function<bool(std::string_view url)>;
-// The group of windows a label belongs to, as the permission table names them ("" for none). A remote page acts
-// only on windows of its own window's group.
+// The group of windows a label belongs to, as the permission table names them ("" for none). A confined page
+// (`confined_group`) acts only on windows of its own window's group.
 using WindowGroup = std::function<std::string(std::string_view window_label)>;
 
 struct AppContext {
@@ -54,7 +54,7 @@ struct AppContext {
     // reach, no application command, and its windows show only web pages at their top level, besides what the
     // program itself loads. Empty: pages are confined by their origin alone.
     std::string confined_group;
-    // Events only the program emits ("orvane://main-ready", ...): a remote page's emit of one is refused.
+    // Events only the program emits ("orvane://main-ready", ...): a confined page's emit of one is refused.
     std::vector<std::string> program_events;
     // Ids of the program's own tray icons ("orvane-tray"): no page may make an icon with one, even before the
     // program has made its own.

@@ -38,7 +38,8 @@ struct PageCall {
     const PageOrigin& origin;
     // The calling page (window and document): what it makes belongs to it.
     std::string page;
-    // A remote page: it reaches only windows of its own window's group.
+    // A confined caller (`is_confined`: a remote page, or any page in a window of the confined group): it reaches
+    // only windows of its own window's group.
     bool confined = false;
 
     void fail(const std::string& text) const { respond(false, Json(text)); }

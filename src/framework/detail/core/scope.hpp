@@ -19,12 +19,12 @@ bool is_confined(const AppContext& context, const std::string& label, const Page
 // Whether the window `label` belongs to the confined group.
 bool in_confined_group(const AppContext& context, const std::string& label);
 
-// The scope rule for a remote page in the window `caller`: the refusal when the command names, by the argument its
+// The scope rule for a confined page in the window `caller`: the refusal when the command names, by the argument its
 // target reads, a window or web view outside the caller's window group, or acts on every window at once.
 std::optional<std::string> scope_refusal(const AppContext& context, const std::string& caller, const Command& command,
                                          const Json& args);
 
-// Events that only the program itself emits; a remote page may not send them.
+// Events that only the program itself emits; a confined page may not send them.
 bool is_program_event(const AppContext& context, const std::string& event);
 
 } // namespace orvane::framework::detail
