@@ -1,6 +1,7 @@
 #include "session_store/session_file.hpp"
 
 #include "base/file_write.hpp"
+#include "base/leftovers.hpp"
 #include "base/utf8.hpp"
 #include "base/xdg.hpp"
 
@@ -190,23 +191,18 @@ void delete_session_file_durably(const std::filesystem::path& path) {
 }
 
 void remove_interrupted_writes(const std::filesystem::path& session_file) {
-    const auto folder = session_file.parent_path();
     std::vector<std::string> prefixes;
     for (const auto& file : {session_file, resync_marker_path(session_file)})
         prefixes.push_back("." + file.filename().string());
-    std::error_code ec;
-    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        const auto name = it->path().filename().string();
-        // The temporary name: the target's, hidden, and six letters or digits of mkstemp's.
-        const bool ours = std::any_of(prefixes.begin(), prefixes.end(), [&](const std::string& prefix) {
-            return name.size() == prefix.size() + 6 && name.starts_with(prefix) &&
-                   std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
-                               [](unsigned char c) { return std::isalnum(c) != 0; });
-        });
-        struct stat st {};
-        if (ours && ::lstat(it->path().c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid())
-            ::unlink(it->path().c_str());
-    }
+    // The temporary name of an atomic write: the target's, hidden, and mkostemp's six letters or digits. Each is its
+    // own anchor: a write still running holds it locked, so only what a killed write left goes.
+    base::remove_leftovers(session_file.parent_path(), [&](std::string_view name) -> std::optional<std::string> {
+        for (const auto& prefix : prefixes) {
+            if (name.starts_with(prefix) && base::is_temporary_suffix(name.substr(prefix.size())))
+                return std::string(name);
+        }
+        return std::nullopt;
+    });
 }
 
 bool is_valid_utf8(std::string_view s) {
