@@ -21,10 +21,12 @@ HOME = os.environ.get("HOME", "/nonexistent")
 
 def temporary_files():
     """What lies in the sandbox's private /tmp (its runtime folder included) outside the home folder, whose profile
-    data the program keeps by design."""
+    data the program keeps by design, and outside the folders of the real /tmp that the sandbox binds back (a
+    checkout or build tree there, where other tests write their artifacts meanwhile)."""
     found = set()
     for root, folders, files in os.walk("/tmp"):
-        folders[:] = [f for f in folders if os.path.join(root, f) != HOME]
+        folders[:] = [f for f in folders
+                      if os.path.join(root, f) != HOME and not os.path.ismount(os.path.join(root, f))]
         found.update(os.path.join(root, name) for name in files + folders)
     return found
 
