@@ -1,5 +1,7 @@
 #include "framework/runtime_message.hpp"
 
+#include "base/ascii.hpp"
+
 namespace orvane::framework {
 
 namespace {
@@ -80,24 +82,12 @@ std::expected<Json, std::string> parse_json_limited(std::string_view text) {
 }
 
 std::string unescape_message(std::string text) {
-    const auto hex = [](char c) -> int {
-        if (c >= '0' && c <= '9') {
-            return c - '0';
-        }
-        if (c >= 'a' && c <= 'f') {
-            return c - 'a' + 10;
-        }
-        if (c >= 'A' && c <= 'F') {
-            return c - 'A' + 10;
-        }
-        return -1;
-    };
     std::size_t out = 0;
     for (std::size_t in = 0; in < text.size(); ++in, ++out) {
         int high = -1;
         int low = -1;
-        if (text[in] == '%' && in + 2 < text.size() && (high = hex(text[in + 1])) >= 0 &&
-            (low = hex(text[in + 2])) >= 0) {
+        if (text[in] == '%' && in + 2 < text.size() && (high = base::hex_value(text[in + 1])) >= 0 &&
+            (low = base::hex_value(text[in + 2])) >= 0) {
             text[out] = static_cast<char>(high * 16 + low);
             in += 2;
         } else {
